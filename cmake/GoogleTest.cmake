@@ -1,0 +1,21 @@
+# Both builds compile GoogleTest from the sources that Debian ships, so the
+# Windows test executables get a GoogleTest built by the same cross compiler.
+set(MARVOX_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(CMAKE_CXX_VISIBILITY_PRESET default)
+add_subdirectory(${MARVOX_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+include(GoogleTest)
+
+# Registers a GoogleTest executable; under Wine the cases are listed through
+# the cross-compiling emulator, which is slow to start, hence the timeouts.
+function(marvox_add_gtest target)
+  target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    NO_PRETTY_TYPES NO_PRETTY_VALUES
+    PROPERTIES TIMEOUT 300)
+endfunction()

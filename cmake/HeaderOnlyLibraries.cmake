@@ -1,0 +1,18 @@
+# Debian's header-only libraries live in /usr/include, which the cross
+# compiler must not search as a whole (glibc's headers are there too). Each
+# library gets a target whose include folder links to just its headers.
+set(MARVOX_HEADER_ONLY_ROOT ${CMAKE_BINARY_DIR}/header-only)
+
+function(marvox_header_only_library target)
+  foreach(entry IN LISTS ARGN)
+    if(NOT EXISTS /usr/include/${entry})
+      message(FATAL_ERROR "/usr/include/${entry} is missing: install the Debian package that ships it")
+    endif()
+    file(MAKE_DIRECTORY ${MARVOX_HEADER_ONLY_ROOT}/${target})
+    file(CREATE_LINK /usr/include/${entry} ${MARVOX_HEADER_ONLY_ROOT}/${target}/${entry} SYMBOLIC)
+  endforeach()
+  add_library(${target} INTERFACE)
+  target_include_directories(${target} SYSTEM INTERFACE ${MARVOX_HEADER_ONLY_ROOT}/${target})
+endfunction()
+
+marvox_header_only_library(marvox_cli11 CLI)

@@ -1,0 +1,23 @@
+#!/bin/sh
+# The demonstration: a simulated Windows CE device, and the module's calls
+# made through the device service, with what they answer.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/install-dependencies.sh
+cmake --preset native >/dev/null
+cmake --build --preset native >/dev/null
+bin=build/native/bin
+device="$(mktemp -d /tmp/marvox-demo-device.XXXXXX)"
+trap 'rm -rf "$device"' EXIT
+export MARVOX_DEVICE="$device"
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "create a simulated Windows CE 4.10 device in $device"
+"$bin/marvox-sim" create --os 4.10 --locale 1031
+"$bin/marvox-sim" show
+
+step "the device describes itself"
+"$bin/marvox-device" invoke CeGetProcessor
+"$bin/marvox-device" invoke CeGetUserDefaultLCID
+"$bin/marvox-device" invoke CeGetDLLVersion

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Installs the Debian packages that building and testing need, when missing.
+set -eu
+packages="cmake ninja-build g++ googletest libsqlite3-dev libcli11-dev nlohmann-json3-dev libasio-dev
+  g++-mingw-w64-x86-64-posix wine64 xvfb xauth"
+missing=""
+for package in $packages; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing="$missing $package"
+done
+[ -z "$missing" ] && exit 0
+echo "installing:$missing"
+run_as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+run_as_root apt-get update -qq
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive run_as_root apt-get install -y -qq --no-install-recommends $missing >/dev/null

@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+#include "../frame/call_frame.h"
+
+// What the desktop tool is talking to: processor, operating system, locale
+// and the module's interface version.
+namespace marvox::device {
+
+// "WINCE <major>.<minor>" from a Windows CE version record, empty otherwise.
+std::u16string OperatingSystemText(const platform::OsVersionRecord& version);
+
+frame::CallBody CeGetProcessor;
+frame::CallBody CeGetUserDefaultLCID;
+frame::CallBody CeGetDLLVersion;
+
+}  // namespace marvox::device

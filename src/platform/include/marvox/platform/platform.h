@@ -1,0 +1,28 @@
+#pragma once
+#include "marvox/platform/files.h"
+#include "marvox/platform/heap.h"
+#include "marvox/platform/libraries.h"
+#include "marvox/platform/named_locks.h"
+#include "marvox/platform/system_info.h"
+
+namespace marvox::platform {
+
+// Everything the core asks of the device platform, one interface per
+// concern. The core takes a Platform&; tests build one in which a single
+// concern is wrapped (to count its calls or make one of them fail).
+struct Platform {
+  LocalHeap& heap;
+  FileSystem& files;
+  SystemInfo& system;
+  Libraries& libraries;
+  NamedLocks& locks;
+};
+
+// The platform of the linked backend.
+Platform& DefaultPlatform();
+
+}  // namespace marvox::platform
+
+namespace marvox {
+using platform::Platform;
+}

@@ -1,0 +1,15 @@
+#include "posix_platform.h"
+
+namespace marvox::platform {
+
+Platform& DefaultPlatform() {
+  static sim::TrackedLocalHeap heap;
+  static sim::DeviceFileSystem files;
+  static sim::DeviceSystemInfo system;
+  static sim::DeviceLibraries libraries;
+  static sim::DeviceNamedLocks locks;
+  static Platform platform{heap, files, system, libraries, locks};
+  return platform;
+}
+
+}  // namespace marvox::platform

@@ -1,0 +1,74 @@
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "marvox/sim/device.h"
+
+namespace marvox::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The device's core library is built beside this platform library.
+fs::path CoreLibrarySource() {
+  Dl_info info{};
+  dladdr(reinterpret_cast<void*>(&CoreLibrarySource), &info);
+  return fs::path(info.dli_fname).parent_path() / "marvox-coredll.so";
+}
+
+void InstallSystemFiles(const fs::path& folder) {
+  const auto windows = FileSystemRoot(folder) / "Windows";
+  fs::create_directories(windows);
+  fs::create_directories(RunTimeFolder(folder));
+  // Copied, not linked: a device keeps working while the build tree changes,
+  // and a library being rewritten is never mapped half-way.
+  const auto staged = windows / (".coredll.dll." + std::to_string(getpid()));
+  fs::copy_file(CoreLibrarySource(), staged, fs::copy_options::overwrite_existing);
+  fs::rename(staged, windows / "coredll.dll");
+}
+
+std::mutex& CreationLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace
+
+fs::path FileSystemRoot(const fs::path& folder) { return folder / "files"; }
+fs::path RunTimeFolder(const fs::path& folder) { return folder / "run"; }
+
+fs::path DefaultDeviceFolder() {
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) return fs::path(data) / "marvox-remote" / "device";
+  const char* home = std::getenv("HOME");
+  return fs::path(home && *home ? home : "/tmp") / ".local" / "share" / "marvox-remote" / "device";
+}
+
+void CreateDevice(const fs::path& folder, const DeviceSettings& settings) {
+  fs::create_directories(folder);
+  InstallSystemFiles(folder);
+  WriteSettings(folder, settings);
+}
+
+void UseDevice(const fs::path& folder) {
+  setenv(kDeviceVariable, fs::absolute(folder).c_str(), 1);
+}
+
+fs::path SelectedDeviceFolder() {
+  const char* named = std::getenv(kDeviceVariable);
+  return named && *named ? fs::path(named) : DefaultDeviceFolder();
+}
+
+fs::path CurrentDeviceFolder() {
+  const char* named = std::getenv(kDeviceVariable);
+  const fs::path folder = SelectedDeviceFolder();
+  if (!fs::exists(SettingsFile(folder))) {
+    std::lock_guard guard(CreationLock());
+    if (!fs::exists(SettingsFile(folder))) CreateDevice(folder, DeviceSettings{});
+  }
+  if (!named || !*named) UseDevice(folder);
+  return folder;
+}
+
+}  // namespace marvox::sim

@@ -1,0 +1,60 @@
+#include "device_paths.h"
+
+#include <algorithm>
+
+#include "marvox/sim/device.h"
+#include "marvox/text/letter_case.h"
+#include "marvox/text/utf16.h"
+
+namespace marvox::sim {
+namespace fs = std::filesystem;
+
+std::optional<std::vector<std::string>> SplitDevicePath(std::u16string_view devicePath) {
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start <= devicePath.size()) {
+    const auto end = std::min(devicePath.find_first_of(u"\\/", start), devicePath.size());
+    const auto component = devicePath.substr(start, end - start);
+    if (component == u"." || component == u"..") return std::nullopt;
+    if (component.find(u'\0') != std::u16string_view::npos) return std::nullopt;
+    if (!component.empty()) {
+      auto name = text::ToUtf8(component);
+      if (!name) return std::nullopt;
+      components.push_back(std::move(*name));
+    }
+    start = end + 1;
+  }
+  return components;
+}
+
+std::string MatchEntry(const fs::path& directory, const std::string& name) {
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(directory / name, error))) return name;
+  const auto wanted = text::FromUtf8(name);
+  if (!wanted) return name;
+  for (fs::directory_iterator entry(directory, error), end; !error && entry != end; entry.increment(error)) {
+    const auto candidate = entry->path().filename().string();
+    const auto candidateText = text::FromUtf8(candidate);
+    if (candidateText && text::EqualsIgnoreCase(*candidateText, *wanted)) return candidate;
+  }
+  return name;
+}
+
+std::optional<fs::path> DeviceFolderIfAvailable() {
+  try {
+    return CurrentDeviceFolder();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<fs::path> HostPath(std::u16string_view devicePath) {
+  const auto components = SplitDevicePath(devicePath);
+  const auto folder = DeviceFolderIfAvailable();
+  if (!components || !folder) return std::nullopt;
+  fs::path host = FileSystemRoot(*folder);
+  for (const auto& component : *components) host /= MatchEntry(host, component);
+  return host;
+}
+
+}  // namespace marvox::sim

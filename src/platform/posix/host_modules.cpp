@@ -1,0 +1,19 @@
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include "marvox/platform/host_modules.h"
+
+namespace marvox::platform {
+
+ModuleHandle LoadHostLibrary(const std::filesystem::path& path) {
+  return reinterpret_cast<ModuleHandle>(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+}
+
+std::string SharedLibraryFileName(std::string_view base) { return "lib" + std::string(base) + ".so"; }
+
+std::filesystem::path ThisProgramFolder() {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+}
+
+}  // namespace marvox::platform

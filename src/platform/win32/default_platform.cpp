@@ -1,0 +1,15 @@
+#include "win32_platform.h"
+
+namespace marvox::platform {
+
+Platform& DefaultPlatform() {
+  static win32::Win32LocalHeap heap;
+  static win32::Win32FileSystem files;
+  static win32::Win32SystemInfo system;
+  static win32::Win32Libraries libraries;
+  static win32::Win32NamedLocks locks;
+  static Platform platform{heap, files, system, libraries, locks};
+  return platform;
+}
+
+}  // namespace marvox::platform

@@ -1,0 +1,24 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "marvox/platform/host_modules.h"
+
+namespace marvox::platform {
+
+ModuleHandle LoadHostLibrary(const std::filesystem::path& path) {
+  return reinterpret_cast<ModuleHandle>(LoadLibraryW(path.wstring().c_str()));
+}
+
+std::string SharedLibraryFileName(std::string_view base) { return std::string(base) + ".dll"; }
+
+std::filesystem::path ThisProgramFolder() {
+  std::vector<wchar_t> name(MAX_PATH);
+  DWORD length = 0;
+  while ((length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()))) == name.size()) {
+    name.resize(name.size() * 2);
+  }
+  return std::filesystem::path(std::wstring(name.data(), length)).parent_path();
+}
+
+}  // namespace marvox::platform

@@ -1,0 +1,13 @@
+#include <windows.h>
+
+#include "win32_platform.h"
+
+namespace marvox::win32 {
+
+std::uint8_t* Win32LocalHeap::Allocate(std::size_t size, bool zeroFill) {
+  return static_cast<std::uint8_t*>(LocalAlloc(zeroFill ? LPTR : LMEM_FIXED, size));
+}
+
+void Win32LocalHeap::Release(void* block) { LocalFree(block); }
+
+}  // namespace marvox::win32

@@ -1,0 +1,41 @@
+#pragma once
+#include "marvox/platform/platform.h"
+
+// Thin calls of the real Win32 API.
+namespace marvox::win32 {
+
+class Win32LocalHeap final : public platform::LocalHeap {
+public:
+  std::uint8_t* Allocate(std::size_t size, bool zeroFill) override;
+  void Release(void* block) override;
+  const platform::HeapLedger* Ledger() const override { return nullptr; }
+};
+
+class Win32FileSystem final : public platform::FileSystem {
+public:
+  std::optional<platform::SearchHandle> FindFirst(std::u16string_view path, platform::FindRecord& first) override;
+  void FindClose(platform::SearchHandle search) override;
+};
+
+class Win32SystemInfo final : public platform::SystemInfo {
+public:
+  bool QueryVersion(platform::OsVersionRecord& record) override;
+  bool QuerySystemParameterText(std::uint32_t parameter, char16_t* buffer, std::uint32_t units) override;
+};
+
+class Win32Libraries final : public platform::Libraries {
+public:
+  platform::ModuleHandle LoadedModule(std::u16string_view name) override;
+  platform::ModuleHandle Load(std::u16string_view path) override;
+  platform::ExportedFunction FindExport(platform::ModuleHandle module, std::u16string_view name) override;
+  void Unload(platform::ModuleHandle module) override;
+};
+
+class Win32NamedLocks final : public platform::NamedLocks {
+public:
+  std::optional<platform::LockHandle> Acquire(std::u16string_view name,
+                                              std::optional<std::chrono::milliseconds> timeout) override;
+  void Release(platform::LockHandle lock) override;
+};
+
+}  // namespace marvox::win32

@@ -1,0 +1,68 @@
+// Sets up and inspects simulated devices.
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <sstream>
+
+#include "marvox/sim/device.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// "4.10" into major 4 and minor 10.
+bool ParseVersion(const std::string& text, marvox::sim::DeviceSettings& settings) {
+  std::istringstream in(text);
+  char dot = 0;
+  std::uint32_t major = 0, minor = 0;
+  if (!(in >> major >> dot >> minor) || dot != '.' || !in.eof()) return false;
+  settings.osMajor = major;
+  settings.osMinor = minor;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"marvox-sim: simulated Windows CE devices"};
+  app.require_subcommand(1);
+  fs::path folder;
+  app.add_option("--device", folder, "the device's folder (default: $MARVOX_DEVICE, else the user's)");
+
+  marvox::sim::DeviceSettings settings;
+  std::string version = "5.0";
+  std::string platformType;
+  auto* create = app.add_subcommand("create", "create a device, or refresh one and rewrite its settings");
+  create->add_option("--os", version, "operating-system version, major.minor (4.10 is CE 4.1)")->capture_default_str();
+  create->add_option("--platform-id", settings.platformId, "platform identifier; 3 is Windows CE")->capture_default_str();
+  create->add_option("--platform-type", platformType, "platform type text (unset: the query fails)");
+  create->add_option("--locale", settings.locale, "user default locale identifier")->capture_default_str();
+
+  auto* show = app.add_subcommand("show", "print the device's folder and settings");
+
+  CLI11_PARSE(app, argc, argv);
+  if (!folder.empty()) marvox::sim::UseDevice(folder);
+  try {
+    if (*create) {
+      if (!ParseVersion(version, settings)) {
+        std::cerr << "marvox-sim: --os takes major.minor, such as 4.10\n";
+        return 2;
+      }
+      if (!platformType.empty()) settings.platformType = platformType;
+      const fs::path target = fs::absolute(marvox::sim::SelectedDeviceFolder());
+      marvox::sim::CreateDevice(target, settings);
+      std::cout << "device ready: " << target.string() << "\n";
+    } else if (*show) {
+      const auto current = marvox::sim::CurrentDeviceFolder();
+      const auto shown = marvox::sim::ReadSettings(current);
+      std::cout << "device: " << current.string() << "\n"
+                << "os: " << shown.osMajor << "." << shown.osMinor << " (build " << shown.osBuild
+                << ", platform id " << shown.platformId << ")\n"
+                << "platform type: " << shown.platformType.value_or("(unset)") << "\n"
+                << "locale: " << shown.locale << "\n";
+    }
+  } catch (const std::exception& error) {
+    std::cerr << "marvox-sim: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
