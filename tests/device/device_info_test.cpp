@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "forwarding.h"
 #include "module_calls.h"
 #include "test_device.h"
 
@@ -57,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Locales, LocaleTest,
                                            std::pair{1031u, Bytes{6, '1', '0', '3', '1', 0}},
                                            std::pair{0u, Bytes{6, '0', 0}},
                                            std::pair{4294967295u,
-                                                     Bytes{6, '4', '2', '9', '4', '9', '6', '7', '2', '9', '5', 0}}));
+                                                     Bytes{6, '4', '2', '9', '4', '9', '6', '7', '2', '9', '5', 0}}),
+                         [](const auto& info) { return "Locale" + std::to_string(info.param.first); });
 
 class DeviceInfoTest : public testing::DeviceTest {};
 
@@ -65,6 +67,38 @@ TEST_F(DeviceInfoTest, WithoutTheLocaleFunctionTheLocaleIs1033) {
   if (testing::OnSimulatedDevice()) std::filesystem::remove(HostPath(u"\\Windows\\coredll.dll"));
   // Under Wine there is no "coredll" at all.
   EXPECT_EQ(Module().Call("CeGetUserDefaultLCID"), (Bytes{6, '1', '0', '3', '3', 0}));
+}
+
+// The locale function is looked up in the core library that every device
+// process has loaded; the call itself loads and unloads nothing.
+TEST_F(DeviceInfoTest, LocaleComesFromTheLoadedCoreLibrary) {
+  struct WatchedLibraries final : testing::ForwardingLibraries {
+    using ForwardingLibraries::ForwardingLibraries;
+    platform::ModuleHandle LoadedModule(std::u16string_view name) override {
+      asked.emplace_back(name);
+      return ForwardingLibraries::LoadedModule(name);
+    }
+    platform::ModuleHandle Load(std::u16string_view path) override {
+      ++loads;
+      return ForwardingLibraries::Load(path);
+    }
+    void Unload(platform::ModuleHandle module) override {
+      ++unloads;
+      ForwardingLibraries::Unload(module);
+    }
+    std::vector<std::u16string> asked;
+    int loads = 0, unloads = 0;
+  } libraries(platform().libraries);
+  auto watched = testing::With(platform(), libraries);
+  std::uint32_t replySize = 0;
+  std::uint8_t* reply = nullptr;
+  CeGetUserDefaultLCID(watched, {0, nullptr}, {&replySize, &reply});
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ(Bytes(reply, reply + replySize), (Bytes{6, '1', '0', '3', '3', 0}));
+  platform().heap.Release(reply);
+  EXPECT_EQ(libraries.asked, std::vector<std::u16string>{u"coredll"});
+  EXPECT_EQ(libraries.loads, 0);
+  EXPECT_EQ(libraries.unloads, 0);
 }
 
 TEST_F(DeviceInfoTest, DesktopPlatformGivesTheEmptySystemText) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "forwarding.h"
 #include "test_device.h"
 
 namespace marvox::frame {
@@ -38,21 +39,20 @@ TEST_F(FileExistsTest, WildcardIsAnsweredByTheFirstEntryFound) {
 }
 
 TEST_F(FileExistsTest, ClosesEverySearchItOpens) {
-  struct CountingFiles final : platform::FileSystem {
-    explicit CountingFiles(platform::FileSystem& real) : real(real) {}
+  struct CountingFiles final : testing::ForwardingFileSystem {
+    using ForwardingFileSystem::ForwardingFileSystem;
     std::optional<platform::SearchHandle> FindFirst(std::u16string_view path, platform::FindRecord& first) override {
-      auto search = real.FindFirst(path, first);
+      auto search = ForwardingFileSystem::FindFirst(path, first);
       opened += search.has_value();
       return search;
     }
     void FindClose(platform::SearchHandle search) override {
       ++closed;
-      real.FindClose(search);
+      ForwardingFileSystem::FindClose(search);
     }
-    platform::FileSystem& real;
     int opened = 0, closed = 0;
   } files(platform().files);
-  Platform counted{platform().heap, files, platform().system, platform().libraries, platform().locks};
+  auto counted = testing::With(platform(), files);
   WriteDeviceFile(ScratchPath(u"f"), "x");
   MakeDeviceFolder(ScratchPath(u"d"));
   FileExists(counted, ScratchPath(u"f").c_str());

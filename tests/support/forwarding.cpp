@@ -1,0 +1,17 @@
+#include "forwarding.h"
+
+namespace marvox::testing {
+
+Platform With(const Platform& base, platform::FileSystem& files) {
+  return {base.heap, files, base.system, base.libraries, base.locks};
+}
+
+Platform With(const Platform& base, platform::Libraries& libraries) {
+  return {base.heap, base.files, base.system, libraries, base.locks};
+}
+
+Platform With(const Platform& base, platform::SystemInfo& system) {
+  return {base.heap, base.files, system, base.libraries, base.locks};
+}
+
+}  // namespace marvox::testing

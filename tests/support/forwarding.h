@@ -1,0 +1,52 @@
+#pragma once
+#include "marvox/platform/platform.h"
+
+// Platform concerns that forward every operation to another one, so that a
+// test overrides just the operation it is about (to count calls or make one
+// fail) and the rest stays real.
+namespace marvox::testing {
+
+class ForwardingFileSystem : public platform::FileSystem {
+public:
+  explicit ForwardingFileSystem(platform::FileSystem& target) : target_(target) {}
+  std::optional<platform::SearchHandle> FindFirst(std::u16string_view path, platform::FindRecord& first) override {
+    return target_.FindFirst(path, first);
+  }
+  void FindClose(platform::SearchHandle search) override { target_.FindClose(search); }
+
+private:
+  platform::FileSystem& target_;
+};
+
+class ForwardingLibraries : public platform::Libraries {
+public:
+  explicit ForwardingLibraries(platform::Libraries& target) : target_(target) {}
+  platform::ModuleHandle LoadedModule(std::u16string_view name) override { return target_.LoadedModule(name); }
+  platform::ModuleHandle Load(std::u16string_view path) override { return target_.Load(path); }
+  platform::ExportedFunction FindExport(platform::ModuleHandle module, std::u16string_view name) override {
+    return target_.FindExport(module, name);
+  }
+  void Unload(platform::ModuleHandle module) override { target_.Unload(module); }
+
+private:
+  platform::Libraries& target_;
+};
+
+class ForwardingSystemInfo : public platform::SystemInfo {
+public:
+  explicit ForwardingSystemInfo(platform::SystemInfo& target) : target_(target) {}
+  bool QueryVersion(platform::OsVersionRecord& record) override { return target_.QueryVersion(record); }
+  bool QuerySystemParameterText(std::uint32_t parameter, char16_t* buffer, std::uint32_t units) override {
+    return target_.QuerySystemParameterText(parameter, buffer, units);
+  }
+
+private:
+  platform::SystemInfo& target_;
+};
+
+// A platform like base with one concern replaced.
+Platform With(const Platform& base, platform::FileSystem& files);
+Platform With(const Platform& base, platform::Libraries& libraries);
+Platform With(const Platform& base, platform::SystemInfo& system);
+
+}  // namespace marvox::testing
