@@ -1,8 +1,10 @@
-// The device service: loads the module and answers remote calls.
+// The device service: loads the module and answers remote calls, once from
+// the command line or for desktop clients over the network.
 #include <CLI/CLI.hpp>
 
 #include "invoke_command.h"
 #include "marvox/host/remote_module.h"
+#include "serve_command.h"
 #if MARVOX_SIMULATED_DEVICE
 #include "marvox/sim/device.h"
 #endif
@@ -23,10 +25,35 @@ int main(int argc, char** argv) {
   invokeCommand->add_option("--hex", invoke.hexRequest, "the request as hex bytes");
   invokeCommand->add_option("fields", invoke.fields, "the request as fields, sent TAB-separated in UTF-16LE");
 
+  marvox::service::ServeOptions serve;
+  double idleSeconds = std::chrono::duration<double>(serve.limits.idleTimeout).count();
+  auto* serveCommand = app.add_subcommand("serve", "answer remote calls for desktop clients over TCP");
+  serveCommand->add_option("--listen", serve.address, "the address to listen on")->capture_default_str();
+  serveCommand->add_option("--port", serve.port, "the TCP port; 0 picks a free one")->capture_default_str();
+  serveCommand->add_option("--token-file", serve.tokenFile,
+                           "the token file, created when missing (default: service.token in the device's folder; "
+                           "on Windows in %LOCALAPPDATA%\\marvox-remote)");
+  serveCommand->add_option("--port-file", serve.portFile, "a file to write the port into once listening");
+  serveCommand->add_option("--idle-timeout", idleSeconds, "seconds a client may stay silent")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  serveCommand->add_option("--max-frame", serve.limits.maxFrame, "the largest frame taken, in bytes")
+      ->capture_default_str()
+      ->check(CLI::Range(16u, 1u << 30));
+  serveCommand->add_option("--max-connections", serve.limits.maxConnections, "connections served at once")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  serveCommand->add_flag("--trace", serve.traceBytes, "log the request and reply bytes of every call");
+
   CLI11_PARSE(app, argc, argv);
 #if MARVOX_SIMULATED_DEVICE
   if (!device.empty()) marvox::sim::UseDevice(device);
 #endif
+  if (*serveCommand) {
+    serve.modulePath = modulePath;
+    serve.limits.idleTimeout = std::chrono::milliseconds(static_cast<std::int64_t>(idleSeconds * 1000));
+    return marvox::service::RunServe(serve);
+  }
   invoke.modulePath = modulePath;
   return marvox::service::RunInvoke(invoke);
 }

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "marvox/host/service_token.h"
 #include "marvox/sim/device.h"
 
 namespace {
@@ -50,7 +51,15 @@ int main(int argc, char** argv) {
       if (!platformType.empty()) settings.platformType = platformType;
       const fs::path target = fs::absolute(marvox::sim::SelectedDeviceFolder());
       marvox::sim::CreateDevice(target, settings);
-      std::cout << "device ready: " << target.string() << "\n";
+      // The device service's token comes with the device; a refreshed device keeps its own.
+      const auto tokenFile = marvox::host::DefaultServiceTokenFile();
+      const auto token = marvox::host::EnsureServiceToken(tokenFile);
+      if (!token.token) {
+        std::cerr << "marvox-sim: " << token.problem << "\n";
+        return 1;
+      }
+      std::cout << "device ready: " << target.string() << "\n"
+                << "service token file: " << tokenFile.string() << "\n";
     } else if (*show) {
       const auto current = marvox::sim::CurrentDeviceFolder();
       const auto shown = marvox::sim::ReadSettings(current);

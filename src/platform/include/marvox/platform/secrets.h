@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+// For the device service and its clients: secrets kept on the machine's own
+// file system, never on the device's.
+namespace marvox::platform {
+
+// Fills bytes from the system's source of secure random numbers; false when
+// it cannot.
+bool FillSecureRandom(std::span<std::uint8_t> bytes);
+
+enum class SecretFileCreation { created, existed, failed };
+
+// Creates file, and its missing folders, holding contents, readable and
+// writable by the current user only. The file appears whole or not at all;
+// an existing file is left as it is.
+SecretFileCreation CreateSecretFile(const std::filesystem::path& file, std::string_view contents);
+
+// Whether file is a plain file that no one but its owner (and the system's
+// own accounts) may read or write.
+bool IsSecretFile(const std::filesystem::path& file);
+
+// Where the device service keeps its state: the simulated device's folder;
+// on Windows the user's local application data folder, marvox-remote.
+std::filesystem::path ServiceStateFolder();
+
+}  // namespace marvox::platform

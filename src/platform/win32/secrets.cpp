@@ -1,0 +1,120 @@
+#include <windows.h>
+#include <aclapi.h>
+#include <bcrypt.h>
+
+#include <memory>
+#include <vector>
+
+#include "marvox/platform/secrets.h"
+
+namespace marvox::platform {
+
+bool FillSecureRandom(std::span<std::uint8_t> bytes) {
+  return BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG) >= 0;
+}
+
+namespace {
+
+// The account the process runs as.
+std::vector<std::uint8_t> CurrentUser() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<std::uint8_t> user(size);
+  const bool known = size && GetTokenInformation(token, TokenUser, user.data(), size, &size);
+  CloseHandle(token);
+  return known ? user : std::vector<std::uint8_t>{};
+}
+
+PSID SidOf(std::vector<std::uint8_t>& user) { return reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid; }
+
+bool WriteAll(HANDLE file, std::string_view contents) {
+  while (!contents.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr) || written == 0)
+      return false;
+    contents.remove_prefix(written);
+  }
+  return FlushFileBuffers(file);
+}
+
+}  // namespace
+
+SecretFileCreation CreateSecretFile(const std::filesystem::path& file, std::string_view contents) {
+  std::error_code error;
+  if (std::filesystem::exists(file, error)) return SecretFileCreation::existed;
+  std::filesystem::create_directories(file.parent_path(), error);
+  auto user = CurrentUser();
+  if (user.empty()) return SecretFileCreation::failed;
+  // One entry: the user, with all access; nothing inherited from the folder.
+  const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(SidOf(user));
+  std::vector<std::uint8_t> aclBytes(aclSize);
+  auto* acl = reinterpret_cast<PACL>(aclBytes.data());
+  SECURITY_DESCRIPTOR descriptor;
+  if (!InitializeAcl(acl, aclSize, ACL_REVISION) ||
+      !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, SidOf(user)) ||
+      !InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+      !SetSecurityDescriptorOwner(&descriptor, SidOf(user), FALSE) ||
+      !SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
+      !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
+    return SecretFileCreation::failed;
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  // Written under a private name first, then moved in place: a reader never
+  // sees half a secret, and of two creators the second finds the first's.
+  const auto staged = std::filesystem::path(file).concat(L".new." + std::to_wstring(GetCurrentProcessId()));
+  DeleteFileW(staged.c_str());
+  const HANDLE handle =
+      CreateFileW(staged.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return SecretFileCreation::failed;
+  const bool written = WriteAll(handle, contents);
+  CloseHandle(handle);
+  SecretFileCreation outcome = SecretFileCreation::failed;
+  if (written) {
+    if (MoveFileExW(staged.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH)) outcome = SecretFileCreation::created;
+    else if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS)
+      outcome = SecretFileCreation::existed;
+  }
+  DeleteFileW(staged.c_str());
+  return outcome;
+}
+
+bool IsSecretFile(const std::filesystem::path& file) {
+  const DWORD attributes = GetFileAttributesW(file.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  auto user = CurrentUser();
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (user.empty() || GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                            &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  const std::unique_ptr<void, decltype(&LocalFree)> owned(descriptor, &LocalFree);
+  // No list at all lets everyone in.
+  if (!dacl) return false;
+  for (DWORD index = 0; index < dacl->AceCount; ++index) {
+    ACE_HEADER* header = nullptr;
+    if (!GetAce(dacl, index, reinterpret_cast<void**>(&header))) return false;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    const PSID sid = &reinterpret_cast<ACCESS_ALLOWED_ACE*>(header)->SidStart;
+    if (!EqualSid(sid, SidOf(user)) && !IsWellKnownSid(sid, WinLocalSystemSid) &&
+        !IsWellKnownSid(sid, WinBuiltinAdministratorsSid)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::filesystem::path ServiceStateFolder() {
+  std::vector<wchar_t> value(MAX_PATH);
+  DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), static_cast<DWORD>(value.size()));
+  if (length >= value.size()) {
+    value.resize(length + 1);
+    length = GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), static_cast<DWORD>(value.size()));
+  }
+  if (length == 0 || length >= value.size()) return std::filesystem::temp_directory_path() / "marvox-remote";
+  return std::filesystem::path(std::wstring(value.data(), length)) / "marvox-remote";
+}
+
+}  // namespace marvox::platform

@@ -1,0 +1,82 @@
+#include "serve_command.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "call_service.h"
+#include "marvox/host/service_token.h"
+
+namespace marvox::service {
+namespace {
+
+// Whoever waits for the file never reads half a port number.
+bool WritePortFile(const std::filesystem::path& file, std::uint16_t port) {
+  const auto staged = std::filesystem::path(file).concat(".new");
+  {
+    std::ofstream out(staged, std::ios::trunc);
+    out << port << "\n";
+    if (!out.flush()) return false;
+  }
+  std::error_code error;
+  std::filesystem::rename(staged, file, error);
+  return !error;
+}
+
+}  // namespace
+
+int RunServe(const ServeOptions& options) {
+  ServiceLog log(std::cerr, options.traceBytes);
+  asio::error_code badAddress;
+  const auto address = asio::ip::make_address(options.address, badAddress);
+  if (badAddress) {
+    std::cerr << "marvox-device: " << options.address << " is not an IP address\n";
+    return 2;
+  }
+  const auto tokenFile = options.tokenFile.empty() ? host::DefaultServiceTokenFile() : options.tokenFile;
+  const auto token = host::EnsureServiceToken(tokenFile);
+  if (!token.token) {
+    log.Line("cannot start: " + token.problem);
+    return 1;
+  }
+  const auto module = host::RemoteModule::Load(platform::DefaultPlatform(), options.modulePath);
+  if (!module) {
+    log.Line("cannot start: cannot load the module " + options.modulePath.string());
+    return 1;
+  }
+
+  asio::io_context io;
+  CallService service(io, *module, *token.token, options.limits, log);
+  if (const auto problem = service.Listen({address, options.port})) {
+    log.Line("cannot start: " + *problem);
+    return 1;
+  }
+  const auto endpoint = service.LocalEndpoint();
+  log.Line("listening on " + endpoint.address().to_string() + " port " + std::to_string(endpoint.port()) +
+           "; token file " + tokenFile.string() + "; module " + options.modulePath.string());
+  if (!address.is_loopback())
+    log.Line("warning: " + options.address + " is not a loopback address: other machines can reach the service");
+  if (!options.portFile.empty() && !WritePortFile(options.portFile, endpoint.port()))
+    log.Line("warning: cannot write the port file " + options.portFile.string());
+
+  asio::signal_set signals(io, SIGINT, SIGTERM);
+#ifdef SIGBREAK
+  signals.add(SIGBREAK);
+#endif
+  signals.async_wait([&](const asio::error_code& error, int) {
+    if (error) return;
+    log.Line("stopping: running calls are answered first (a second signal stops at once)");
+    signals.async_wait([&](const asio::error_code& again, int) {
+      if (again) return;
+      log.Line("stopped at once");
+      std::_Exit(1);
+    });
+    service.Shutdown([&] { signals.cancel(); });
+  });
+  io.run();
+  log.Line("stopped");
+  return 0;
+}
+
+}  // namespace marvox::service

@@ -1,0 +1,26 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "connection.h"
+
+namespace marvox::service {
+
+struct ServeOptions {
+  std::filesystem::path modulePath;
+  std::string address = "127.0.0.1";
+  std::uint16_t port = protocol::kDefaultPort;
+  std::filesystem::path tokenFile;
+  // Written with the port once the service listens, for whoever started it.
+  std::filesystem::path portFile;
+  ServiceLimits limits;
+  bool traceBytes = false;
+};
+
+// Answers remote calls over the network until SIGINT or SIGTERM (on Windows
+// also the console's break event); a second signal ends it at once. The exit
+// status tells a clean stop (0), a service that could not start (1) and a
+// usage error (2).
+int RunServe(const ServeOptions& options);
+
+}  // namespace marvox::service

@@ -1,0 +1,115 @@
+#include "frames.h"
+
+#include <algorithm>
+
+namespace marvox::protocol {
+namespace {
+
+void PutU16(Bytes& bytes, std::uint16_t value) {
+  bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+  bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+std::uint16_t GetU16(std::span<const std::uint8_t> bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+Bytes Join(std::initializer_list<std::span<const std::uint8_t>> parts) {
+  Bytes joined;
+  for (const auto part : parts) joined.insert(joined.end(), part.begin(), part.end());
+  return joined;
+}
+
+std::span<const std::uint8_t> AsBytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+bool EndsConnection(ErrorCode code) { return code != ErrorCode::unknownCall && code != ErrorCode::callUnavailable; }
+
+std::string Describe(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::malformedFrame: return "the frame is malformed";
+    case ErrorCode::unsupportedVersion: return "the protocol version is not supported";
+    case ErrorCode::authenticationFailed: return "the token was refused";
+    case ErrorCode::unknownCall: return "the name is not one of the module's remote calls";
+    case ErrorCode::frameTooLarge: return "the frame is larger than the service accepts";
+    case ErrorCode::nameTooLong: return "the call name is too long";
+    case ErrorCode::idleTimeout: return "the connection stayed silent too long";
+    case ErrorCode::callUnavailable: return "the loaded module does not export the call";
+    case ErrorCode::serviceBusy: return "the service has as many connections as it takes";
+    case ErrorCode::shuttingDown: return "the service is shutting down";
+  }
+  return "protocol error " + std::to_string(static_cast<unsigned>(code));
+}
+
+std::uint32_t FrameLength(std::span<const std::uint8_t, kHeaderBytes> header) {
+  return static_cast<std::uint32_t>(header[0]) | (static_cast<std::uint32_t>(header[1]) << 8) |
+         (static_cast<std::uint32_t>(header[2]) << 16) | (static_cast<std::uint32_t>(header[3]) << 24);
+}
+
+Bytes EncodeFrame(FrameKind kind, std::span<const std::uint8_t> body) {
+  const auto length = static_cast<std::uint32_t>(body.size() + 1);
+  Bytes frame{static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+              static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24),
+              static_cast<std::uint8_t>(kind)};
+  frame.insert(frame.end(), body.begin(), body.end());
+  return frame;
+}
+
+Bytes EncodeHello(std::string_view token, std::uint16_t version) {
+  Bytes versionBytes;
+  PutU16(versionBytes, version);
+  return EncodeFrame(FrameKind::hello, Join({kMagic, versionBytes, AsBytes(token)}));
+}
+
+Bytes EncodeWelcome() {
+  Bytes body;
+  PutU16(body, kVersion);
+  return EncodeFrame(FrameKind::welcome, body);
+}
+
+Bytes EncodeCall(std::string_view name, std::span<const std::uint8_t> request) {
+  const std::uint8_t nameLength = static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), 255));
+  const std::uint8_t lengthByte[] = {nameLength};
+  return EncodeFrame(FrameKind::call, Join({lengthByte, AsBytes(name.substr(0, nameLength)), request}));
+}
+
+Bytes EncodeReply(std::span<const std::uint8_t> reply) { return EncodeFrame(FrameKind::reply, reply); }
+
+Bytes EncodeError(ErrorCode code, std::string_view message) {
+  Bytes codeBytes;
+  PutU16(codeBytes, static_cast<std::uint16_t>(code));
+  return EncodeFrame(FrameKind::error, Join({codeBytes, AsBytes(message)}));
+}
+
+std::optional<Hello> DecodeHello(std::span<const std::uint8_t> body) {
+  if (body.size() < kMagic.size() + 2 || !std::equal(kMagic.begin(), kMagic.end(), body.begin())) return std::nullopt;
+  const auto token = body.subspan(kMagic.size() + 2);
+  if (token.size() > kMaxTokenBytes) return std::nullopt;
+  return Hello{GetU16(body.subspan(kMagic.size())), std::string(token.begin(), token.end())};
+}
+
+std::variant<Call, ErrorCode> DecodeCall(std::span<const std::uint8_t> body) {
+  if (body.empty()) return ErrorCode::malformedFrame;
+  const std::size_t nameLength = body[0];
+  if (nameLength > kMaxNameBytes) return ErrorCode::nameTooLong;
+  if (body.size() < 1 + nameLength) return ErrorCode::malformedFrame;
+  const auto name = body.subspan(1, nameLength);
+  const auto request = body.subspan(1 + nameLength);
+  return Call{std::string(name.begin(), name.end()), Bytes(request.begin(), request.end())};
+}
+
+std::optional<std::uint16_t> DecodeWelcome(std::span<const std::uint8_t> body) {
+  if (body.size() != 2) return std::nullopt;
+  return GetU16(body);
+}
+
+std::optional<Error> DecodeError(std::span<const std::uint8_t> body) {
+  if (body.size() < 2) return std::nullopt;
+  const auto message = body.subspan(2);
+  return Error{static_cast<ErrorCode>(GetU16(body)), std::string(message.begin(), message.end())};
+}
+
+}  // namespace marvox::protocol
