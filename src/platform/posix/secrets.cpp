@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "marvox/platform/secrets.h"
@@ -45,8 +46,9 @@ SecretFileCreation CreateSecretFile(const std::filesystem::path& file, std::stri
   std::filesystem::create_directories(file.parent_path(), error);
   // Written under a private name first, then linked in place: a reader never
   // sees half a secret, and of two creators the second finds the first's.
-  const auto staged = std::filesystem::path(file).concat(".new." + std::to_string(getpid()));
-  unlink(staged.c_str());
+  static std::atomic<unsigned> serial = 0;
+  const auto staged =
+      std::filesystem::path(file).concat(".new." + std::to_string(getpid()) + "." + std::to_string(serial++));
   const int descriptor = open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (descriptor < 0) return SecretFileCreation::failed;
   const bool written = fchmod(descriptor, 0600) == 0 && WriteAll(descriptor, contents);

@@ -2,6 +2,7 @@
 #include <aclapi.h>
 #include <bcrypt.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -15,19 +16,24 @@ bool FillSecureRandom(std::span<std::uint8_t> bytes) {
 
 namespace {
 
-// The account the process runs as.
+// The SID of the account the process runs as, in a buffer of its own.
 std::vector<std::uint8_t> CurrentUser() {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
   DWORD size = 0;
   GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::vector<std::uint8_t> user(size);
-  const bool known = size && GetTokenInformation(token, TokenUser, user.data(), size, &size);
+  std::vector<std::uint8_t> info(size);
+  std::vector<std::uint8_t> sid;
+  if (size && GetTokenInformation(token, TokenUser, info.data(), size, &size)) {
+    const PSID user = reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid;
+    sid.resize(GetLengthSid(user));
+    if (!CopySid(static_cast<DWORD>(sid.size()), sid.data(), user)) sid.clear();
+  }
   CloseHandle(token);
-  return known ? user : std::vector<std::uint8_t>{};
+  return sid;
 }
 
-PSID SidOf(std::vector<std::uint8_t>& user) { return reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid; }
+PSID SidOf(std::vector<std::uint8_t>& sid) { return sid.data(); }
 
 bool WriteAll(HANDLE file, std::string_view contents) {
   while (!contents.empty()) {
@@ -63,8 +69,9 @@ SecretFileCreation CreateSecretFile(const std::filesystem::path& file, std::stri
   SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
   // Written under a private name first, then moved in place: a reader never
   // sees half a secret, and of two creators the second finds the first's.
-  const auto staged = std::filesystem::path(file).concat(L".new." + std::to_wstring(GetCurrentProcessId()));
-  DeleteFileW(staged.c_str());
+  static std::atomic<unsigned> serial = 0;
+  const auto staged = std::filesystem::path(file).concat(L".new." + std::to_wstring(GetCurrentProcessId()) + L"." +
+                                                         std::to_wstring(serial++));
   const HANDLE handle =
       CreateFileW(staged.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return SecretFileCreation::failed;

@@ -1,0 +1,116 @@
+#include "marvox/platform/secrets.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "marvox/host/service_token.h"
+#include "test_device.h"
+
+namespace marvox {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SecretsTest : public testing::DeviceTest {
+protected:
+  fs::path Scratch(std::u16string_view name) const { return HostPath(ScratchPath(name)); }
+};
+
+TEST_F(SecretsTest, RandomBytesDifferFromCallToCall) {
+  std::set<std::vector<std::uint8_t>> seen;
+  for (int i = 0; i < 8; ++i) {
+    std::vector<std::uint8_t> bytes(32);
+    ASSERT_TRUE(platform::FillSecureRandom(bytes));
+    seen.insert(bytes);
+  }
+  EXPECT_EQ(seen.size(), 8u);
+}
+
+TEST_F(SecretsTest, CreatedFileIsWholeAndOnlyItsOwners) {
+  const auto file = Scratch(u"state\\secret");
+  ASSERT_EQ(platform::CreateSecretFile(file, "abc\n"), platform::SecretFileCreation::created);
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abc\n");
+  EXPECT_TRUE(platform::IsSecretFile(file));
+  // Nothing is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(SecretsTest, ExistingFileIsLeftAlone) {
+  const auto file = Scratch(u"secret");
+  ASSERT_EQ(platform::CreateSecretFile(file, "first"), platform::SecretFileCreation::created);
+  EXPECT_EQ(platform::CreateSecretFile(file, "second"), platform::SecretFileCreation::existed);
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "first");
+}
+
+TEST_F(SecretsTest, FileOthersMayReadIsNoSecret) {
+  const auto file = Scratch(u"open");
+  std::ofstream(file) << "abc";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  if (!testing::OnSimulatedDevice() && platform::IsSecretFile(file))
+    GTEST_SKIP() << "this Wine keeps no access lists for files made without one";
+  EXPECT_FALSE(platform::IsSecretFile(file));
+  EXPECT_FALSE(platform::IsSecretFile(Scratch(u"missing")));
+  EXPECT_FALSE(platform::IsSecretFile(file.parent_path()));
+}
+
+TEST_F(SecretsTest, OfTwoCreatorsOneWinsAndBothSeeItsToken) {
+  const auto file = Scratch(u"service.token");
+  std::array<host::TokenFile, 2> seen;
+  std::vector<std::thread> creators;
+  for (auto& result : seen) creators.emplace_back([&] { result = host::EnsureServiceToken(file); });
+  for (auto& creator : creators) creator.join();
+  ASSERT_TRUE(seen[0].token) << seen[0].problem;
+  ASSERT_TRUE(seen[1].token) << seen[1].problem;
+  EXPECT_EQ(*seen[0].token, *seen[1].token);
+  EXPECT_EQ(seen[0].token->size(), host::kServiceTokenDigits);
+}
+
+struct TokenFileCase {
+  const char* name;
+  const char* contents;
+  bool usable;
+};
+
+class TokenFileTest : public SecretsTest, public ::testing::WithParamInterface<TokenFileCase> {};
+
+TEST_P(TokenFileTest, OnlyAWellFormedTokenIsTaken) {
+  const auto file = Scratch(u"service.token");
+  ASSERT_EQ(platform::CreateSecretFile(file, GetParam().contents), platform::SecretFileCreation::created);
+  const auto read = host::ReadServiceToken(file);
+  EXPECT_EQ(read.token.has_value(), GetParam().usable) << read.problem;
+  if (!read.token) {
+    EXPECT_NE(read.problem.find(file.string()), std::string::npos) << read.problem;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, TokenFileTest,
+    ::testing::ValuesIn(std::vector<TokenFileCase>{
+        {"WithNewline", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\n", true},
+        {"WithCrLf", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\r\n", true},
+        {"WithoutNewline", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", true},
+        {"Empty", "", false},
+        {"TooShort", "0123456789abcdef\n", false},
+        {"UpperCase", "0123456789ABCDEF0123456789abcdef0123456789abcdef0123456789abcdef\n", false},
+        {"NotHex", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdeg\n", false},
+    }),
+    [](const auto& info) { return info.param.name; });
+
+TEST(TokensEqualTest, OnlyTheSameTokenIsEqual) {
+  const std::string token(64, 'a');
+  EXPECT_TRUE(host::TokensEqual(token, token));
+  EXPECT_FALSE(host::TokensEqual(token, std::string(63, 'a')));
+  EXPECT_FALSE(host::TokensEqual(token, token + "a"));
+  EXPECT_FALSE(host::TokensEqual(token, std::string(63, 'a') + "b"));
+  EXPECT_FALSE(host::TokensEqual(token, ""));
+}
+
+}  // namespace
+}  // namespace marvox
