@@ -1,0 +1,106 @@
+#include "service_client.h"
+
+#include <cstdio>
+
+namespace marvox::client {
+namespace {
+
+// Replies of the module are small; a frame far larger is no reply of it.
+constexpr std::uint32_t kMaxReplyFrame = 16u << 20;
+
+}  // namespace
+
+ServiceClient::ServiceClient(const std::string& host, std::uint16_t port, std::string_view token,
+                             std::chrono::milliseconds timeout)
+    : socket_(io_), timeout_(timeout), service_(host + " port " + std::to_string(port)) {
+  asio::error_code error;
+  asio::ip::tcp::resolver resolver(io_);
+  const auto endpoints = resolver.resolve(host, std::to_string(port), error);
+  if (error) throw ClientFailure("cannot find the device service's host " + host + ": " + error.message());
+  bool finished = false;
+  asio::async_connect(socket_, endpoints, [&](const asio::error_code& result, const auto&) {
+    error = result;
+    finished = true;
+  });
+  Finish(finished, "connecting");
+  if (error)
+    throw ClientFailure("cannot connect to the device service at " + service_ + ": " + error.message() +
+                        " (is it running?)");
+  Write(protocol::EncodeHello(token));
+  const auto answer = ReadFrame();
+  if (answer.kind != static_cast<std::uint8_t>(protocol::FrameKind::welcome) || !protocol::DecodeWelcome(answer.body))
+    throw ClientFailure("the device service at " + service_ + " did not welcome this client");
+}
+
+protocol::Bytes ServiceClient::Call(std::string_view name, std::span<const std::uint8_t> request) {
+  Write(protocol::EncodeCall(name, request));
+  auto answer = ReadFrame();
+  if (answer.kind != static_cast<std::uint8_t>(protocol::FrameKind::reply))
+    throw ClientFailure("the device service sent a frame of kind " + std::to_string(answer.kind) + " for a reply");
+  return std::move(answer.body);
+}
+
+void ServiceClient::Finish(const bool& finished, const std::string& doing) {
+  io_.restart();
+  if (timeout_.count() > 0) io_.run_for(timeout_);
+  else io_.run();
+  if (finished) return;
+  asio::error_code ignored;
+  socket_.close(ignored);
+  io_.restart();
+  io_.run();
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f s", std::chrono::duration<double>(timeout_).count());
+  throw ClientFailure("the device service at " + service_ + " did not answer within " + seconds + " while " + doing);
+}
+
+void ServiceClient::Write(const protocol::Bytes& frame) {
+  asio::error_code error;
+  bool finished = false;
+  asio::async_write(socket_, asio::buffer(frame), [&](const asio::error_code& result, std::size_t) {
+    error = result;
+    finished = true;
+  });
+  Finish(finished, "sending");
+  if (error) throw ClientFailure("the device service at " + service_ + " went away: " + error.message());
+}
+
+// An error frame from the service becomes a failure in its words.
+protocol::Frame ServiceClient::ReadFrame() {
+  std::array<std::uint8_t, protocol::kHeaderBytes> header{};
+  protocol::Frame frame;
+  asio::error_code error;
+  bool finished = false;
+  asio::async_read(socket_, asio::buffer(header), [&](const asio::error_code& result, std::size_t) {
+    error = result;
+    finished = true;
+  });
+  Finish(finished, "waiting for its answer");
+  const auto length = error ? 0 : protocol::FrameLength(header);
+  if (!error && (length == 0 || length > kMaxReplyFrame))
+    throw ClientFailure("the device service sent a frame of " + std::to_string(length) + " bytes");
+  if (!error) {
+    std::vector<std::uint8_t> body(length);
+    finished = false;
+    asio::async_read(socket_, asio::buffer(body), [&](const asio::error_code& result, std::size_t) {
+      error = result;
+      finished = true;
+    });
+    Finish(finished, "taking its answer");
+    frame.kind = body[0];
+    frame.body.assign(body.begin() + 1, body.end());
+  }
+  if (error == asio::error::eof) throw ClientFailure("the device service at " + service_ + " closed the connection");
+  if (error) throw ClientFailure("the connection to the device service at " + service_ + " failed: " + error.message());
+  if (frame.kind == static_cast<std::uint8_t>(protocol::FrameKind::error)) {
+    const auto refusal = protocol::DecodeError(frame.body);
+    if (!refusal) throw ClientFailure("the device service sent a malformed error frame");
+    throw ClientFailure("the device service refused: " + protocol::Describe(refusal->code) +
+                        (refusal->message.empty() || refusal->message == protocol::Describe(refusal->code)
+                             ? std::string()
+                             : " (" + refusal->message + ")"));
+  }
+  return frame;
+}
+
+}  // namespace marvox::client

@@ -1,0 +1,43 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <asio.hpp>
+
+#include "frames.h"
+
+namespace marvox::client {
+
+// The conversation with the device service failed: no connection, the token
+// refused, a protocol error, or no answer in time.
+struct ClientFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// One connection to the device service, authenticated with the token.
+class ServiceClient {
+public:
+  // No limit when timeout is zero.
+  ServiceClient(const std::string& host, std::uint16_t port, std::string_view token,
+                std::chrono::milliseconds timeout);
+  // The reply bytes of one remote call.
+  protocol::Bytes Call(std::string_view name, std::span<const std::uint8_t> request);
+
+private:
+  protocol::Frame ReadFrame();
+  void Write(const protocol::Bytes& frame);
+  // Runs the started operations to their end, or fails when time runs out.
+  void Finish(const bool& finished, const std::string& doing);
+
+  asio::io_context io_;
+  asio::ip::tcp::socket socket_;
+  std::chrono::milliseconds timeout_;
+  std::string service_;
+};
+
+}  // namespace marvox::client
