@@ -37,9 +37,10 @@ int main(int argc, char** argv) {
   serveCommand->add_option("--idle-timeout", idleSeconds, "seconds a client may stay silent")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
+  // Room for a hello with the longest token at least.
   serveCommand->add_option("--max-frame", serve.limits.maxFrame, "the largest frame taken, in bytes")
       ->capture_default_str()
-      ->check(CLI::Range(16u, 1u << 30));
+      ->check(CLI::Range(512u, 1u << 30));
   serveCommand->add_option("--max-connections", serve.limits.maxConnections, "connections served at once")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);

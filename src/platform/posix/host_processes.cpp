@@ -22,8 +22,8 @@ public:
       Wait(std::chrono::hours(1));
     }
   }
-  void RequestStop() override {
-    if (!status_) kill(pid_, SIGTERM);
+  void RequestStop(StopRequest how) override {
+    if (!status_) kill(pid_, how == StopRequest::interrupt ? SIGINT : SIGTERM);
   }
   void Kill() override {
     if (!status_) kill(pid_, SIGKILL);

@@ -33,7 +33,8 @@ public:
     }
     CloseHandle(info_.hProcess);
   }
-  void RequestStop() override {
+  // Both ways of asking are the console's break event on Windows.
+  void RequestStop(StopRequest) override {
     if (!status_) GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, info_.dwProcessId);
   }
   void Kill() override {

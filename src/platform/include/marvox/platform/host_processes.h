@@ -10,6 +10,11 @@
 // service, the desktop client.
 namespace marvox::platform {
 
+// How an operator asks a program to stop: Ctrl+C at its terminal (SIGINT),
+// or the system's request (SIGTERM). On Windows both are the console's
+// break event.
+enum class StopRequest { interrupt, terminate };
+
 class HostProcess {
 public:
   // Starts program with arguments; its standard output and error are appended
@@ -19,9 +24,7 @@ public:
                                             const std::filesystem::path& outputFile);
   // Kills a process that still runs, and waits for it.
   virtual ~HostProcess() = default;
-  // Asks it to stop the way an operator does: SIGTERM, or on Windows the
-  // console's break event.
-  virtual void RequestStop() = 0;
+  virtual void RequestStop(StopRequest how) = 0;
   virtual void Kill() = 0;
   // Its exit status, once it has ended within timeout.
   virtual std::optional<int> Wait(std::chrono::milliseconds timeout) = 0;

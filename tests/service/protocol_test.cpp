@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "marvox/platform/secrets.h"
+
+#include "service_fixture.h"
+
+namespace marvox {
+namespace {
+
+using protocol::Bytes;
+using protocol::ErrorCode;
+using protocol::FrameKind;
+using namespace std::chrono_literals;
+
+Bytes Header(std::uint32_t length) {
+  return {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+          static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
+}
+
+Bytes RawCall(std::uint8_t nameLength, std::string_view name) {
+  Bytes body{nameLength};
+  body.insert(body.end(), name.begin(), name.end());
+  return protocol::EncodeFrame(FrameKind::call, body);
+}
+
+class ProtocolTest : public testing::ServiceTest {
+protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    ASSERT_TRUE(StartService().started());
+  }
+};
+
+TEST_F(ProtocolTest, AnsweredCallCarriesTheModulesReply) {
+  auto client = Authenticated();
+  EXPECT_EQ(client->Call("CeGetDLLVersion"), (Bytes{10, 0, 0, 0}));
+  // Any number of calls per connection.
+  const auto processor = client->Call("CeGetProcessor");
+  ASSERT_TRUE(processor);
+  EXPECT_EQ(Bytes(processor->begin(), processor->begin() + 7), (Bytes{6, 'A', 'R', 'M', 'V', '4', 'I'}));
+  EXPECT_EQ(client->Call("CeGetDLLVersion"), (Bytes{10, 0, 0, 0}));
+}
+
+// What a client sends, and what the service answers to it.
+struct Refusal {
+  const char* name;
+  bool authenticateFirst;
+  std::function<Bytes(const std::string& token)> frames;
+  ErrorCode code;
+  bool endsConnection;
+};
+
+class RefusalTest : public ProtocolTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusalTest, IsRefusedAsDocumented) {
+  auto client = std::make_unique<testing::FrameSocket>(service().port());
+  if (GetParam().authenticateFirst) {
+    ASSERT_TRUE(client->Hello(service().token()));
+  }
+  client->Send(GetParam().frames(service().token()));
+  EXPECT_EQ(testing::ErrorOf(client->Read()), GetParam().code) << service().Log();
+  if (GetParam().endsConnection) {
+    EXPECT_TRUE(client->Closed());
+  } else {
+    EXPECT_EQ(client->Call("CeGetDLLVersion"), (Bytes{10, 0, 0, 0}));
+  }
+  ExpectServiceAnswers();
+}
+
+const std::string kWrongToken(64, '0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, RefusalTest,
+    ::testing::ValuesIn(std::vector<Refusal>{
+        {"NoToken", false, [](auto&) { return protocol::EncodeHello(""); }, ErrorCode::authenticationFailed, true},
+        {"WrongToken", false, [](auto&) { return protocol::EncodeHello(kWrongToken); }, ErrorCode::authenticationFailed, true},
+        {"TokenOneDigitShort", false, [](const std::string& token) { return protocol::EncodeHello(token.substr(1)); },
+         ErrorCode::authenticationFailed, true},
+        {"TokenWithMore", false, [](const std::string& token) { return protocol::EncodeHello(token + "0"); },
+         ErrorCode::authenticationFailed, true},
+        {"OtherVersion", false, [](const std::string& token) { return protocol::EncodeHello(token, 2); },
+         ErrorCode::unsupportedVersion, true},
+        {"HelloWithoutMagic", false,
+         [](const std::string& token) {
+           Bytes body{'M', 'V', 'X', 'Q', 1, 0};
+           body.insert(body.end(), token.begin(), token.end());
+           return protocol::EncodeFrame(FrameKind::hello, body);
+         },
+         ErrorCode::malformedFrame, true},
+        {"CallBeforeHello", false, [](auto&) { return protocol::EncodeCall("CeGetDLLVersion", {}); },
+         ErrorCode::malformedFrame, true},
+        {"EmptyFrame", false, [](auto&) { return Header(0); }, ErrorCode::malformedFrame, true},
+        {"OversizedFrame", true, [](auto&) { return Header(protocol::kDefaultMaxFrame + 1); }, ErrorCode::frameTooLarge,
+         true},
+        {"UnknownCallName", true, [](auto&) { return protocol::EncodeCall("CeFormatDisk", {}); }, ErrorCode::unknownCall,
+         false},
+        {"CallNameInOtherCase", true, [](auto&) { return protocol::EncodeCall("cegetdllversion", {}); },
+         ErrorCode::unknownCall, false},
+        {"EmptyCallName", true, [](auto&) { return protocol::EncodeCall("", {}); }, ErrorCode::unknownCall, false},
+        {"NameTooLong", true, [](auto&) { return protocol::EncodeCall(std::string(65, 'C'), {}); },
+         ErrorCode::nameTooLong, true},
+        {"NameRunsPastTheFrame", true, [](auto&) { return RawCall(20, "CeGetDLLVersion"); }, ErrorCode::malformedFrame,
+         true},
+        {"CallWithoutNameLength", true, [](auto&) { return protocol::EncodeFrame(FrameKind::call, {}); },
+         ErrorCode::malformedFrame, true},
+        {"SecondHello", true, [](const std::string& token) { return protocol::EncodeHello(token); },
+         ErrorCode::malformedFrame, true},
+        {"ReplyFromTheClient", true, [](auto&) { return protocol::EncodeReply(Bytes{6}); }, ErrorCode::malformedFrame,
+         true},
+        {"UnknownKind", true, [](auto&) { return Bytes{1, 0, 0, 0, 0x7F}; }, ErrorCode::malformedFrame, true},
+    }),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ProtocolTest, TruncatedFrameEndsOnlyItsConnection) {
+  auto client = Authenticated();
+  const auto call = protocol::EncodeCall("CeGetDLLVersion", Bytes(40, 1));
+  client->Send(Bytes(call.begin(), call.begin() + 20));
+  client.reset();
+  ExpectServiceAnswers();
+  EXPECT_NE(service().Log().find("ended inside a frame"), std::string::npos) << service().Log();
+}
+
+TEST_F(ProtocolTest, NoCallRunsWhenTheNameIsRefused) {
+  auto client = Authenticated();
+  client->Send(protocol::EncodeCall("CeGetDLLVersion\n[1] call CeGetDLLVersion", {}));
+  EXPECT_EQ(testing::ErrorOf(client->Read()), ErrorCode::unknownCall);
+  const auto log = service().Log();
+  EXPECT_EQ(log.find("call CeGetDLLVersion: request"), std::string::npos) << log;
+  // A name from the client cannot start a log line of its own.
+  EXPECT_NE(log.find("CeGetDLLVersion\\x0A[1] call"), std::string::npos) << log;
+}
+
+TEST_F(ProtocolTest, ThousandRandomFramesAreEachRefused) {
+  std::mt19937 random(20240601);
+  const auto byte = [&] { return static_cast<std::uint8_t>(random() & 0xFF); };
+  for (int i = 0; i < 1000; ++i) {
+    const bool authenticated = i % 2 == 1;
+    testing::FrameSocket client(service().port());
+    if (authenticated) {
+      ASSERT_TRUE(client.Hello(service().token()));
+    }
+    // Any kind but a hello before the token, any but a call after it, or
+    // the right kind with a random body.
+    Bytes body(random() % 80);
+    for (auto& b : body) b = byte();
+    auto kind = byte();
+    if (i % 4 < 2) kind = static_cast<std::uint8_t>(authenticated ? FrameKind::call : FrameKind::hello);
+    auto frame = Header(static_cast<std::uint32_t>(body.size() + 1));
+    frame.push_back(kind);
+    frame.insert(frame.end(), body.begin(), body.end());
+    client.Send(frame);
+    const auto code = testing::ErrorOf(client.Read());
+    ASSERT_TRUE(code) << "frame " << i << " got no error frame";
+    const auto allowed = authenticated ? std::vector{ErrorCode::malformedFrame, ErrorCode::unknownCall, ErrorCode::nameTooLong}
+                                       : std::vector{ErrorCode::malformedFrame, ErrorCode::unsupportedVersion,
+                                                     ErrorCode::authenticationFailed};
+    ASSERT_NE(std::find(allowed.begin(), allowed.end(), *code), allowed.end())
+        << "frame " << i << " got error " << static_cast<int>(*code);
+    if (protocol::EndsConnection(*code)) {
+      ASSERT_TRUE(client.Closed()) << "frame " << i;
+    }
+    if (i % 250 == 0) ExpectServiceAnswers();
+  }
+  ExpectServiceAnswers();
+}
+
+TEST_F(ProtocolTest, LogHasALinePerCallAndNeverTheToken) {
+  auto client = Authenticated();
+  ASSERT_TRUE(client->Call("CeGetDLLVersion"));
+  ASSERT_TRUE(client->Call("CeGetUserDefaultLCID", Bytes{1, 2, 3}));
+  testing::FrameSocket wrong(service().port());
+  EXPECT_FALSE(wrong.Hello(service().token().substr(0, 63) + "x"));
+  client.reset();
+  const auto log = service().Log();
+  EXPECT_NE(log.find("call CeGetDLLVersion: request 0 bytes, reply 4 bytes, "), std::string::npos) << log;
+  EXPECT_NE(log.find(", first reply byte 0A"), std::string::npos) << log;
+  EXPECT_NE(log.find("call CeGetUserDefaultLCID: request 3 bytes, reply "), std::string::npos) << log;
+  EXPECT_NE(log.find("the token was refused"), std::string::npos) << log;
+  EXPECT_EQ(log.find(service().token().substr(0, 16)), std::string::npos) << log;
+  // Bytes are logged only when tracing is asked for.
+  EXPECT_EQ(log.find("0A 00 00 00"), std::string::npos) << log;
+}
+
+TEST_F(ProtocolTest, ListensOnTheLoopbackAddressByDefault) {
+  EXPECT_NE(service().Log().find("listening on 127.0.0.1 port " + std::to_string(service().port())), std::string::npos)
+      << service().Log();
+}
+
+// Wine delivers no console events to a child without a console; the Windows
+// build's clean stop is tested from Linux, whose SIGINT Wine turns into one.
+#define MARVOX_CONSOLE_EVENTS_REACH_THE_SERVICE()                                         \
+  do {                                                                                    \
+    if (!testing::OnSimulatedDevice()) GTEST_SKIP() << "no console events under Wine"; \
+  } while (0)
+
+class StopTest : public ProtocolTest, public ::testing::WithParamInterface<platform::StopRequest> {};
+
+TEST_P(StopTest, EndsIdleConnectionsAndExitsCleanly) {
+  MARVOX_CONSOLE_EVENTS_REACH_THE_SERVICE();
+  auto idle = Authenticated();
+  EXPECT_EQ(service().Stop(GetParam()), 0) << service().Log();
+  EXPECT_EQ(testing::ErrorOf(idle->Read()), ErrorCode::shuttingDown);
+  EXPECT_NE(service().Log().find("stopped"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, StopTest,
+                         ::testing::Values(platform::StopRequest::interrupt, platform::StopRequest::terminate),
+                         [](const auto& info) {
+                           return info.param == platform::StopRequest::interrupt ? "Interrupt" : "Terminate";
+                         });
+
+class ServiceSettingsTest : public testing::ServiceTest {};
+
+TEST_F(ServiceSettingsTest, TracesTheBytesWhenAsked) {
+  ASSERT_TRUE(StartService({"--trace"}).started());
+  ASSERT_TRUE(Authenticated()->Call("CeGetDLLVersion", Bytes{0xAB}));
+  const auto log = service().Log();
+  EXPECT_NE(log.find("request: AB"), std::string::npos) << log;
+  EXPECT_NE(log.find("reply:   0A 00 00 00"), std::string::npos) << log;
+}
+
+TEST_F(ServiceSettingsTest, SilentConnectionIsClosedAfterTheIdleTimeout) {
+  ASSERT_TRUE(StartService({"--idle-timeout", "0.3"}).started());
+  testing::FrameSocket silent(service().port());
+  auto halfFrame = std::make_unique<testing::FrameSocket>(service().port());
+  ASSERT_TRUE(halfFrame->Hello(service().token()));
+  halfFrame->Send(Bytes{20, 0, 0, 0, 3});
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(testing::ErrorOf(silent.Read()), ErrorCode::idleTimeout);
+  EXPECT_TRUE(silent.Closed());
+  EXPECT_EQ(testing::ErrorOf(halfFrame->Read()), ErrorCode::idleTimeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms);
+  ExpectServiceAnswers();
+}
+
+TEST_F(ServiceSettingsTest, FrameLimitIsTheOneSet) {
+  ASSERT_TRUE(StartService({"--max-frame", "512"}).started());
+  auto client = Authenticated();
+  // The kind, the name's length and the name take 17 bytes of the frame.
+  EXPECT_EQ(client->Call("CeGetDLLVersion", Bytes(512 - 17, 0)), (Bytes{10, 0, 0, 0}));
+  client->Send(protocol::EncodeCall("CeGetDLLVersion", Bytes(512 - 16, 0)));
+  EXPECT_EQ(testing::ErrorOf(client->Read()), ErrorCode::frameTooLarge);
+  ExpectServiceAnswers();
+}
+
+TEST_F(ServiceSettingsTest, ConnectionsBeyondTheLimitAreTurnedAway) {
+  ASSERT_TRUE(StartService({"--max-connections", "2"}).started());
+  auto first = Authenticated();
+  auto second = Authenticated();
+  testing::FrameSocket third(service().port());
+  EXPECT_EQ(testing::ErrorOf(third.Read()), ErrorCode::serviceBusy);
+  second.reset();
+  // The room is given back once a connection has closed.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::optional<Bytes> reply;
+  while (!reply && std::chrono::steady_clock::now() < deadline) {
+    testing::FrameSocket next(service().port());
+    if (next.Hello(service().token())) reply = next.Call("CeGetDLLVersion");
+  }
+  EXPECT_EQ(reply, (Bytes{10, 0, 0, 0}));
+  EXPECT_EQ(first->Call("CeGetDLLVersion"), (Bytes{10, 0, 0, 0}));
+}
+
+TEST_F(ServiceSettingsTest, CreatesTheTokenWithTheDeviceOnlyItsOwnerCanRead) {
+  MARVOX_SIMULATED_DEVICE_ONLY("the default token file of the Windows build is the user's, not the test's");
+  const auto tokenFile = HostPath(u"\\").parent_path() / "service.token";
+  EXPECT_FALSE(std::filesystem::exists(tokenFile));
+  // The service's own default: beside the device's files.
+  const auto folder = HostPath(ScratchPath(u"default"));
+  std::filesystem::create_directories(folder);
+  auto process = platform::HostProcess::Start(testing::ThisServiceBuild().program,
+                                              {"serve", "--port", "0", "--port-file", (folder / "port").string()},
+                                              folder / "log");
+  ASSERT_TRUE(process);
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!std::filesystem::exists(folder / "port") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(platform::IsSecretFile(tokenFile));
+  process->RequestStop(platform::StopRequest::terminate);
+  EXPECT_EQ(process->Wait(20s), 0);
+}
+
+TEST_F(ServiceSettingsTest, RefusesATokenFileOthersCanRead) {
+  const auto folder = HostPath(ScratchPath(u"service"));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "service.token") << std::string(64, 'a') << "\n";
+  std::filesystem::permissions(folder / "service.token", std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  if (platform::IsSecretFile(folder / "service.token")) GTEST_SKIP() << "this system keeps the file private";
+  auto process = platform::HostProcess::Start(
+      testing::ThisServiceBuild().program,
+      {"serve", "--port", "0", "--token-file", (folder / "service.token").string()}, folder / "log");
+  ASSERT_TRUE(process);
+  EXPECT_EQ(process->Wait(20s), 1);
+  std::ifstream log(folder / "log");
+  const std::string text((std::istreambuf_iterator<char>(log)), {});
+  EXPECT_NE(text.find("only its owner can read"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace marvox

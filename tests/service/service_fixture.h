@@ -1,0 +1,42 @@
+#pragma once
+#include <memory>
+
+#include "frame_socket.h"
+#include "service_process.h"
+#include "test_device.h"
+
+namespace marvox::testing {
+
+// A fresh device and the device service on it for every test.
+class ServiceTest : public DeviceTest {
+protected:
+  void SetUp() override { DeviceTest::SetUp(); }
+  void TearDown() override {
+    service_.reset();
+    DeviceTest::TearDown();
+  }
+
+  ServiceProcess& StartService(std::vector<std::string> arguments = {}, const ServiceBuild& build = ThisServiceBuild()) {
+    service_ = std::make_unique<ServiceProcess>(HostPath(ScratchPath(u"service")), std::move(arguments), build);
+    return *service_;
+  }
+  ServiceProcess& service() { return *service_; }
+
+  // A connection that has shown the right token.
+  std::unique_ptr<FrameSocket> Authenticated() {
+    auto socket = std::make_unique<FrameSocket>(service_->port());
+    EXPECT_TRUE(socket->Hello(service_->token()));
+    return socket;
+  }
+
+  // A new client is still served in full.
+  void ExpectServiceAnswers() {
+    const auto reply = Authenticated()->Call("CeGetDLLVersion");
+    EXPECT_EQ(reply, (protocol::Bytes{10, 0, 0, 0})) << service_->Log();
+  }
+
+private:
+  std::unique_ptr<ServiceProcess> service_;
+};
+
+}  // namespace marvox::testing

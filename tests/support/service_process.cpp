@@ -1,0 +1,84 @@
+#include "service_process.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "marvox/host/service_token.h"
+#include "marvox/platform/host_modules.h"
+
+namespace marvox::testing {
+namespace fs = std::filesystem;
+
+ServiceBuild ThisServiceBuild() {
+  return {"ThisBuild", platform::ThisProgramFolder() / platform::ProgramFileName("marvox-device"), {},
+          [](const fs::path& path) { return path.string(); }};
+}
+
+std::optional<ServiceBuild> WineServiceBuild() {
+#if defined(MARVOX_WINDOWS_BUILD_DIR) && defined(MARVOX_SOURCE_DIR)
+  const fs::path build = MARVOX_WINDOWS_BUILD_DIR;
+  if (!fs::exists(build / "bin" / "marvox-device.exe") || !fs::exists(build / "bin" / "marvoxremote.dll"))
+    return std::nullopt;
+  // Wine sees this machine's root as drive Z.
+  const auto windowsPath = [](const fs::path& path) {
+    std::string text = "Z:" + fs::absolute(path).string();
+    for (auto& character : text) character = character == '/' ? '\\' : character;
+    return text;
+  };
+  return ServiceBuild{"WindowsBuildUnderWine", fs::path(MARVOX_SOURCE_DIR) / "cmake" / "wine-run.sh",
+                      {(build / "wine").string(), (build / "bin" / "marvox-device.exe").string()}, windowsPath};
+#else
+  return std::nullopt;
+#endif
+}
+
+ServiceProcess::ServiceProcess(const fs::path& folder, std::vector<std::string> arguments, const ServiceBuild& build)
+    : tokenFile_(folder / "service.token"), logFile_(folder / "service.log") {
+  fs::create_directories(folder);
+  const auto portFile = folder / "service.port";
+  std::vector<std::string> words = build.prefix;
+  words.insert(words.end(), {"serve", "--port", "0", "--port-file", build.pathForService(portFile), "--token-file",
+                             build.pathForService(tokenFile_)});
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  process_ = platform::HostProcess::Start(build.program, words, logFile_);
+  if (!process_) {
+    ADD_FAILURE() << "cannot start " << build.program.string();
+    return;
+  }
+  // Wine may take seconds to start a program.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(portFile)) {
+    if (process_->Wait(std::chrono::milliseconds(5)) || std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the service did not start listening; its log:\n" << Log();
+      return;
+    }
+  }
+  std::ifstream(portFile) >> port_;
+  const auto token = host::ReadServiceToken(tokenFile_);
+  if (!token.token) ADD_FAILURE() << token.problem;
+  token_ = token.token.value_or("");
+}
+
+ServiceProcess::~ServiceProcess() = default;
+
+std::string ServiceProcess::Log() const {
+  std::ifstream in(logFile_, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::optional<int> ServiceProcess::Stop(platform::StopRequest how, std::chrono::milliseconds patience) {
+  process_->RequestStop(how);
+  const auto status = process_->Wait(patience);
+  if (!status) {
+    ADD_FAILURE() << "the service did not stop when asked; its log:\n" << Log();
+    process_->Kill();
+  }
+  return status;
+}
+
+}  // namespace marvox::testing
