@@ -1,0 +1,75 @@
+#include "commands.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include <asio.hpp>
+
+#include "marvox/host/service_token.h"
+#include "test_device.h"
+
+namespace marvox::client {
+namespace {
+
+struct Run {
+  int status;
+  std::string out, err;
+};
+
+Run Marvoxctl(const std::vector<std::string>& arguments) {
+  std::ostringstream out, err;
+  const int status = RunMarvoxctl(arguments, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// Without a service: what the client decides on its own.
+class CommandsTest : public testing::DeviceTest {};
+
+TEST_F(CommandsTest, WordsTheDeviceWouldMisreadAreAUsageError) {
+  const auto run = Marvoxctl({"runtime", "post", "12x"});
+  EXPECT_EQ(run.status, kExitUsage);
+  EXPECT_NE(run.err.find("the message number must be a 32-bit number"), std::string::npos) << run.err;
+}
+
+TEST_F(CommandsTest, UnknownSubcommandIsAUsageError) {
+  EXPECT_EQ(Marvoxctl({"runtime", "explode"}).status, kExitUsage);
+  EXPECT_EQ(Marvoxctl({}).status, kExitUsage);
+  EXPECT_EQ(Marvoxctl({"registry", "get", "HKLM"}).status, kExitUsage);
+}
+
+TEST_F(CommandsTest, HelpIsNoError) {
+  const auto run = Marvoxctl({"--help"});
+  EXPECT_EQ(run.status, kExitDone);
+  EXPECT_NE(run.out.find("runtime"), std::string::npos);
+}
+
+TEST_F(CommandsTest, NoServiceIsAConnectionFailure) {
+  const auto tokenFile = HostPath(ScratchPath(u"service.token"));
+  const auto missing = Marvoxctl({"--token-file", tokenFile.string(), "device", "info"});
+  EXPECT_EQ(missing.status, kExitConnection);
+  EXPECT_NE(missing.err.find("there is no token file"), std::string::npos) << missing.err;
+
+  ASSERT_TRUE(host::EnsureServiceToken(tokenFile).token);
+  // A port that was free a moment ago.
+  asio::io_context io;
+  asio::ip::tcp::acceptor probe(io, {asio::ip::address_v4::loopback(), 0});
+  const auto port = std::to_string(probe.local_endpoint().port());
+  probe.close();
+  const auto refused = Marvoxctl({"--token-file", tokenFile.string(), "--port", port, "device", "info"});
+  EXPECT_EQ(refused.status, kExitConnection);
+  EXPECT_NE(refused.err.find("cannot connect to the device service at 127.0.0.1 port " + port), std::string::npos)
+      << refused.err;
+}
+
+TEST_F(CommandsTest, FailureIsReportedAsJsonToo) {
+  const auto run = Marvoxctl({"--json", "--token-file", HostPath(ScratchPath(u"none")).string(), "device", "info"});
+  EXPECT_EQ(run.status, kExitConnection);
+  const auto json = nlohmann::json::parse(run.out);
+  EXPECT_EQ(json["outcome"], "failed");
+  EXPECT_NE(json["message"].get<std::string>().find("token file"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace marvox::client

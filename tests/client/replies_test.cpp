@@ -1,0 +1,121 @@
+#include "replies.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "module_calls.h"
+
+namespace marvox::client {
+namespace {
+
+using testing::Bytes;
+using testing::Concat;
+using testing::Utf16;
+
+struct ReplyCase {
+  const char* name;
+  std::function<Decoded(Reply)> decode;
+  Bytes reply;
+  Outcome outcome;
+  const char* words;     // a part of the words
+  nlohmann::json data;   // entries the data must hold
+};
+
+class ReplyTest : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(ReplyTest, IsDecodedIntoWordsAndData) {
+  const auto decoded = GetParam().decode(GetParam().reply);
+  EXPECT_EQ(decoded.outcome, GetParam().outcome) << decoded.words;
+  EXPECT_NE(decoded.words.find(GetParam().words), std::string::npos) << decoded.words;
+  for (const auto& [key, value] : GetParam().data.items()) EXPECT_EQ(decoded.data[key], value) << key;
+}
+
+const auto kStartTask = [](Reply reply) { return DecodeStartTask(reply, "Pump"); };
+const auto kEndTask = [](Reply reply) { return DecodeEndTask(reply, "Pump"); };
+const auto kCheckTwo = [](Reply reply) { return DecodeCheckTasks(reply, {"A", "B"}); };
+using nlohmann::json;
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ReplyTest,
+    ::testing::ValuesIn(std::vector<ReplyCase>{
+        {"StatusRunning", DecodeRuntimeStatus, {6, 1}, Outcome::done, "the runtime is running", {{"running", true}}},
+        {"StatusNotRunning", DecodeRuntimeStatus, {6, 0}, Outcome::negative, "the runtime is not running",
+         {{"running", false}}},
+        {"StatusOtherFlag", DecodeRuntimeStatus, {6, 2}, Outcome::unexpected, "06 02", {}},
+        {"Stop", DecodeStopRuntime, {6}, Outcome::done, "asked the runtime to stop", {}},
+        {"StopTooLong", DecodeStopRuntime, {6, 0}, Outcome::unexpected, "06 00", {}},
+        {"Reload", DecodeReloadScreen, {6}, Outcome::done, "reload its screen", {}},
+        {"Posted", DecodePostMessage, {6, 0}, Outcome::done, "posted", {{"posted", true}}},
+        {"PostNotRunning", DecodePostMessage, {21, 14}, Outcome::negative, "the runtime is not running",
+         {{"posted", false}}},
+        {"Launched", DecodeStartRuntime, {6}, Outcome::done, "the runtime was launched", {{"launched", true}}},
+        {"AlreadyRunning", DecodeStartRuntime, {21, 13}, Outcome::negative, "the runtime is already running",
+         {{"reason", "already running"}}},
+        {"LaunchFailed", DecodeStartRuntime, {21, 11}, Outcome::negative, "could not be launched",
+         {{"reason", "launch failed"}}},
+        {"OtherRefusal", DecodeStartRuntime, {21, 14}, Outcome::unexpected, "15 0E", {}},
+        {"TaskStarted", kStartTask, {6, 1}, Outcome::done, "answered 1", {{"task", "Pump"}, {"answer", 1}}},
+        {"TaskAnswer255", kStartTask, {6, 255}, Outcome::done, "answered 255", {{"answer", 255}}},
+        {"TaskNotStarted", kStartTask, {6, 0}, Outcome::negative, "task Pump was not started", {{"answer", 0}}},
+        {"TaskEnded", kEndTask, {6, 3}, Outcome::done, "end task Pump (the runtime answered 3)", {{"answer", 3}}},
+        {"TaskNotEnded", kEndTask, {6, 0}, Outcome::negative, "was not ended", {}},
+        {"TasksChecked", kCheckTwo, {6, 2, 1, 0}, Outcome::done, "A: 1\nB: 0",
+         {{"tasks", json::array({{{"task", "A"}, {"answer", 1}}, {{"task", "B"}, {"answer", 0}}})}}},
+        {"TasksCountWrong", kCheckTwo, {6, 3, 1, 0}, Outcome::unexpected, "06 03 01 00", {}},
+        {"TasksStatusMissing", kCheckTwo, {6, 2, 1}, Outcome::unexpected, "06 02 01", {}},
+        {"Tasks256", [](Reply r) { return DecodeCheckTasks(r, std::vector<std::string>(256, "T")); },
+         Concat({6, 0}, Bytes(256, 1)), Outcome::done, "T: 1", {}},
+        {"ProfileText", DecodeProfileText, {3, 0, 0, 0, 'a', 0, 'b', 0, 'c', 0, 0, 0}, Outcome::done, "abc",
+         {{"value", "abc"}, {"length", 3}}},
+        {"ProfileEmptyText", DecodeProfileText, {0, 0, 0, 0, 0, 0}, Outcome::done, "", {{"value", ""}}},
+        {"ProfileTextNonAscii", DecodeProfileText, Concat({1, 0, 0, 0}, Utf16(std::u16string(u"\u00E9") + u'\0')),
+         Outcome::done, "\xC3\xA9", {}},
+        {"ProfileTextLengthWrong", DecodeProfileText, {2, 0, 0, 0, 'a', 0, 'b', 0, 'c', 0, 0, 0}, Outcome::unexpected,
+         "02 00", {}},
+        {"ProfileTextUnterminated", DecodeProfileText, {1, 0, 0, 0, 'a', 0, 'b', 0}, Outcome::unexpected, "", {}},
+        {"ProfileNumber", DecodeProfileNumber, {42, 0, 0, 0}, Outcome::done, "42", {{"value", 42}}},
+        {"ProfileNegativeNumber", DecodeProfileNumber, {0xF9, 0xFF, 0xFF, 0xFF}, Outcome::done, "-7", {{"value", -7}}},
+        {"ProfileWritten", DecodeProfileWrite, {1, 0, 0, 0}, Outcome::done, "was written", {{"written", true}}},
+        {"ProfileNotWritten", DecodeProfileWrite, {0, 0, 0, 0}, Outcome::negative, "was not written",
+         {{"written", false}}},
+        {"RegistryValue", DecodeRegistryGet, Concat({6, '0'}, Utf16(std::u16string(u"hello") + u'\0')), Outcome::done,
+         "hello", {{"value", "hello"}, {"status", "0"}}},
+        {"RegistryEmptyValue", DecodeRegistryGet, {6, '0', 0, 0}, Outcome::done, "", {{"value", ""}}},
+        {"RegistryRootKeyUnknown", DecodeRegistryGet, {6, '1', 0, 0}, Outcome::negative,
+         "the root key is not one of the four", {{"status", "1"}}},
+        {"RegistryValueMissing", DecodeRegistryGet, {6, '2', 0, 0}, Outcome::negative, "does not exist",
+         {{"status", "2"}}},
+        {"RegistryFailureWithText", DecodeRegistryGet, {6, '2', 'x', 0, 0, 0}, Outcome::unexpected, "", {}},
+        {"RegistrySet", DecodeRegistrySet, {6, '0'}, Outcome::done, "the value was set", {}},
+        {"RegistrySetRootKeyUnknown", DecodeRegistrySet, {6, '1'}, Outcome::negative,
+         "the root key is not one of the four", {}},
+        {"RegistrySetFailed", DecodeRegistrySet, {6, '2'}, Outcome::negative, "could not be stored", {}},
+        {"Saved", DecodeSaveRegistry, {6, '1'}, Outcome::done, "the registry was saved", {{"saved", true}}},
+        {"NotSaved", DecodeSaveRegistry, {6, '0'}, Outcome::negative, "was not saved", {{"saved", false}}},
+        {"Processor", DecodeProcessor, Bytes{6, 'A', 'R', 'M', 'V', '4', 'I', 0, '4', '7', 0, 'U', 'N', 'I', 'C', 'O', 'D',
+                                             'E', 0, 'W', 'I', 'N', 'C', 'E', ' ', '4', '.', '1', 0},
+         Outcome::done, "processor: ARMV4I\ncode: 47\ncharacter set: UNICODE\noperating system: WINCE 4.1",
+         {{"operatingSystem", "WINCE 4.1"}}},
+        {"ProcessorNotWindowsCe",
+         DecodeProcessor,
+         Bytes{6, 'A', 'R', 'M', 'V', '4', 'I', 0, '4', '7', 0, 'U', 'N', 'I', 'C', 'O', 'D', 'E', 0, 0},
+         Outcome::done, "operating system: not Windows CE", {{"operatingSystem", ""}}},
+        {"ProcessorThreeTexts", DecodeProcessor, Bytes{6, 'A', 0, 'B', 0, 'C', 0}, Outcome::unexpected, "", {}},
+        {"Locale", DecodeLocale, {6, '1', '0', '3', '1', 0}, Outcome::done, "locale 1031, German (Germany)",
+         {{"locale", 1031}}},
+        {"LocaleUnnamed", DecodeLocale, {6, '0', 0}, Outcome::done, "locale 0", {{"locale", 0}}},
+        {"LocaleLargest", DecodeLocale, {6, '4', '2', '9', '4', '9', '6', '7', '2', '9', '5', 0}, Outcome::done,
+         "locale 4294967295", {{"locale", 4294967295u}}},
+        {"LocaleNotDigits", DecodeLocale, {6, '1', 'x', 0}, Outcome::unexpected, "", {}},
+        {"Version", DecodeModuleVersion, {10, 0, 0, 0}, Outcome::done, "module interface version 10",
+         {{"version", 10}}},
+        {"Registered", DecodeRegisterCom, {6, '1'}, Outcome::done, "registered itself", {{"registered", true}}},
+        {"NotRegistered", DecodeRegisterCom, {6, 0}, Outcome::negative, "was not registered", {{"registered", false}}},
+        {"RegisterDigitZero", DecodeRegisterCom, {6, '0'}, Outcome::unexpected, "06 30", {}},
+        {"Raw", DecodeRaw, {6, 'A'}, Outcome::done, "hex:   06 41", {{"hex", "06 41"}}},
+    }),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace marvox::client
