@@ -44,9 +44,38 @@ private:
   platform::SystemInfo& target_;
 };
 
+class ForwardingRegistry : public platform::Registry {
+public:
+  explicit ForwardingRegistry(platform::Registry& target) : target_(target) {}
+  platform::RegistryStatus OpenKey(platform::RegistryKey parent, std::u16string_view path, std::uint32_t access,
+                                   platform::RegistryKey& opened) override {
+    return target_.OpenKey(parent, path, access, opened);
+  }
+  platform::RegistryStatus CreateKey(platform::RegistryKey parent, std::u16string_view path, std::uint32_t access,
+                                     platform::RegistryKey& opened) override {
+    return target_.CreateKey(parent, path, access, opened);
+  }
+  platform::RegistryStatus QueryValue(platform::RegistryKey key, std::u16string_view name, std::uint32_t& type,
+                                      std::uint8_t* data, std::uint32_t& size) override {
+    return target_.QueryValue(key, name, type, data, size);
+  }
+  platform::RegistryStatus SetValue(platform::RegistryKey key, std::optional<std::u16string_view> name,
+                                    std::uint32_t type, std::span<const std::uint8_t> data) override {
+    return target_.SetValue(key, name, type, data);
+  }
+  platform::RegistryStatus CloseKey(platform::RegistryKey key) override { return target_.CloseKey(key); }
+  platform::RegistryStatus DeleteTree(platform::RegistryKey key, std::u16string_view path) override {
+    return target_.DeleteTree(key, path);
+  }
+
+private:
+  platform::Registry& target_;
+};
+
 // A platform like base with one concern replaced.
 Platform With(const Platform& base, platform::FileSystem& files);
 Platform With(const Platform& base, platform::Libraries& libraries);
 Platform With(const Platform& base, platform::SystemInfo& system);
+Platform With(const Platform& base, platform::Registry& registry);
 
 }  // namespace marvox::testing

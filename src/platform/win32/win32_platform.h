@@ -38,4 +38,18 @@ public:
   void Release(platform::LockHandle lock) override;
 };
 
+class Win32Registry final : public platform::Registry {
+public:
+  platform::RegistryStatus OpenKey(platform::RegistryKey parent, std::u16string_view path, std::uint32_t access,
+                                   platform::RegistryKey& opened) override;
+  platform::RegistryStatus CreateKey(platform::RegistryKey parent, std::u16string_view path, std::uint32_t access,
+                                     platform::RegistryKey& opened) override;
+  platform::RegistryStatus QueryValue(platform::RegistryKey key, std::u16string_view name, std::uint32_t& type,
+                                      std::uint8_t* data, std::uint32_t& size) override;
+  platform::RegistryStatus SetValue(platform::RegistryKey key, std::optional<std::u16string_view> name,
+                                    std::uint32_t type, std::span<const std::uint8_t> data) override;
+  platform::RegistryStatus CloseKey(platform::RegistryKey key) override;
+  platform::RegistryStatus DeleteTree(platform::RegistryKey key, std::u16string_view path) override;
+};
+
 }  // namespace marvox::win32

@@ -8,7 +8,10 @@
 #define MARVOX_REMOTE_CALLS(X)            \
   X(CeGetProcessor, device, false)        \
   X(CeGetUserDefaultLCID, device, false)  \
-  X(CeGetDLLVersion, device, false)
+  X(CeGetDLLVersion, device, false)       \
+  X(CeGetRegValue, registry, true)        \
+  X(CeSetRegValue, registry, true)        \
+  X(CeSaveRegistry, registry, true)
 
 namespace marvox {
 
