@@ -82,8 +82,7 @@ int FindSubkey(sqlite3* database, StoredKeyId parent, const StoredName& name, St
 // never sees a copy being written, and a failed copy leaves it as it was.
 fs::path StagingFile(const fs::path& target) {
   static std::atomic<unsigned> counter = 0;
-  return target.parent_path() /
-         ("." + target.filename().string() + "." + std::to_string(getpid()) + "." + std::to_string(counter++));
+  return target.parent_path() / (".registry-copy." + std::to_string(getpid()) + "." + std::to_string(counter++));
 }
 
 }  // namespace
