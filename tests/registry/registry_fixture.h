@@ -11,6 +11,10 @@
 #include "marvox/text/utf16.h"
 #include "module_calls.h"
 #include "test_device.h"
+#if MARVOX_SIMULATED_DEVICE
+#include "marvox/sim/device.h"
+#include "marvox/sim/registry.h"
+#endif
 
 // What the registry tests share: a key of each test's own, removed
 // afterwards (on Windows the registry is the machine's), and a journal of
@@ -32,6 +36,42 @@ inline std::string Hex(std::uint64_t number) {
   char text[24];
   std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(number));
   return text;
+}
+
+// A value's data as text, up to its first zero unit.
+inline std::u16string TextOf(const Bytes& data) {
+  std::u16string text;
+  for (std::size_t i = 0; i + 1 < data.size() && (data[i] | data[i + 1]) != 0; i += 2) {
+    text += static_cast<char16_t>(data[i] | data[i + 1] << 8);
+  }
+  return text;
+}
+
+// "key path|value name" and the value's text.
+using NamedTexts = std::vector<std::pair<std::u16string, std::u16string>>;
+
+// The values of the keys at and below a key path in a registry store file
+// of the simulated device (its own, or a copy it saved).
+inline NamedTexts StoredTexts(const std::filesystem::path& store, std::u16string_view under) {
+  NamedTexts found;
+#if MARVOX_SIMULATED_DEVICE
+  for (const auto& key : sim::ReadRegistryStore(store)) {
+    if (key.path.rfind(under, 0) != 0) continue;
+    for (const auto& value : key.values) found.emplace_back(key.path + u"|" + value.name, TextOf(value.data));
+  }
+#else
+  ADD_FAILURE() << "no registry store to read on Windows: " << store.string();
+#endif
+  return found;
+}
+
+// The simulated device's own registry store.
+inline std::filesystem::path DeviceRegistryStore() {
+#if MARVOX_SIMULATED_DEVICE
+  return sim::RegistryStoreFile(sim::CurrentDeviceFolder());
+#else
+  return {};
+#endif
 }
 
 class RegistryTest : public testing::DeviceTest {

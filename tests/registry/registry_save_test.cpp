@@ -3,10 +3,6 @@
 
 #include "registry/registry_calls.h"
 #include "registry_fixture.h"
-#if MARVOX_SIMULATED_DEVICE
-#include "marvox/sim/device.h"
-#include "marvox/sim/registry.h"
-#endif
 
 namespace marvox::registry {
 namespace {
@@ -131,37 +127,6 @@ INSTANTIATE_TEST_SUITE_P(Types, PlatformTypeTest,
                          }),
                          [](const auto& info) { return info.param.name; });
 
-using NamedTexts = std::vector<std::pair<std::u16string, std::u16string>>;
-
-// The string values at and below a key of a registry store file, as
-// "key path|value name" and text. The store is the simulated device's.
-NamedTexts StringValues(const fs::path& store, std::u16string_view under) {
-  NamedTexts found;
-#if MARVOX_SIMULATED_DEVICE
-  for (const auto& key : sim::ReadRegistryStore(store)) {
-    if (key.path.rfind(under, 0) != 0) continue;
-    for (const auto& value : key.values) {
-      std::u16string text;
-      for (std::size_t i = 0; i + 1 < value.data.size() && (value.data[i] | value.data[i + 1]); i += 2) {
-        text += static_cast<char16_t>(value.data[i] | value.data[i + 1] << 8);
-      }
-      found.emplace_back(key.path + u"|" + value.name, text);
-    }
-  }
-#else
-  ADD_FAILURE() << "no registry store to read " << store.string();
-#endif
-  return found;
-}
-
-fs::path DeviceRegistryStore() {
-#if MARVOX_SIMULATED_DEVICE
-  return sim::RegistryStoreFile(sim::CurrentDeviceFolder());
-#else
-  return {};
-#endif
-}
-
 TEST_F(RegistrySaveTest, SavedCopyHoldsWhatWasWritten) {
   MARVOX_SIMULATED_DEVICE_ONLY("the desktop has no registry copy function");
   const std::u16string machine = u"HKEY_LOCAL_MACHINE\\" + ScratchKey();
@@ -174,9 +139,9 @@ TEST_F(RegistrySaveTest, SavedCopyHoldsWhatWasWritten) {
   // Written after the save: not in the copy.
   Module().Call("CeSetRegValue", Fields({u"HKEY_LOCAL_MACHINE", ScratchKey(), u"", u"Greeting", u"changed"}));
 
-  EXPECT_EQ(StringValues(HostPath(target), machine),
+  EXPECT_EQ(StoredTexts(HostPath(target), machine),
             (NamedTexts{{machine + u"|Greeting", u"hello"}, {machine + u"\\Sub|", u"Grüße"}}));
-  EXPECT_EQ(StringValues(DeviceRegistryStore(), machine).front().second, u"changed");
+  EXPECT_EQ(StoredTexts(DeviceRegistryStore(), machine).front().second, u"changed");
   // A file of its own: no log of the store's beside it, nothing staged left.
   EXPECT_EQ(std::distance(fs::directory_iterator(HostPath(target).parent_path()), fs::directory_iterator()), 1);
 }
@@ -186,7 +151,7 @@ TEST_F(RegistrySaveTest, SavedCopyReplacesAnExistingFile) {
   const auto target = ScratchPath(u"old.db");
   WriteDeviceFile(target, "not a registry");
   EXPECT_EQ(Module().Call("CeSaveRegistry", Utf16(target)), kSaved);
-  EXPECT_EQ(StringValues(HostPath(target), u"HKEY_LOCAL_MACHINE"), NamedTexts{});
+  EXPECT_EQ(StoredTexts(HostPath(target), u"HKEY_LOCAL_MACHINE"), NamedTexts{});
 }
 
 struct CopyFailureCase {

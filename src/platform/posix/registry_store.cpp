@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "marvox/sim/registry.h"
 #include "marvox/text/letter_case.h"
@@ -34,6 +37,20 @@ CREATE TABLE IF NOT EXISTS registry_values(
 )";
 
 int Execute(sqlite3* database, const char* sql) { return sqlite3_exec(database, sql, nullptr, nullptr, nullptr); }
+
+// Switching a new store to write-ahead logging takes the file for itself
+// without waiting in the busy handler, so another process that opens the
+// store at that moment makes it fail: wait here instead.
+int UseWriteAheadLog(sqlite3* database) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMilliseconds);
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    const int result = Execute(database, "PRAGMA journal_mode = WAL");
+    if ((result & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) return result;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+}
 
 int SchemaVersion(sqlite3* database, int& version) {
   Statement query(database, "PRAGMA user_version");
@@ -133,7 +150,7 @@ RegistryStore::~RegistryStore() { sqlite3_close_v2(database_); }
 platform::RegistryStatus RegistryStore::Prepare() {
   sqlite3_extended_result_codes(database_, 1);
   sqlite3_busy_timeout(database_, kBusyTimeoutMilliseconds);
-  int result = Execute(database_, "PRAGMA journal_mode = WAL");
+  int result = UseWriteAheadLog(database_);
   if (result == SQLITE_OK) result = Execute(database_, "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
   int version = 0;
   if (result == SQLITE_OK) result = SchemaVersion(database_, version);
