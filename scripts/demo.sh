@@ -21,3 +21,14 @@ step "the device describes itself"
 "$bin/marvox-device" invoke CeGetProcessor
 "$bin/marvox-device" invoke CeGetUserDefaultLCID
 "$bin/marvox-device" invoke CeGetDLLVersion
+
+step "registry: a value written and read back by the calls, and seen on the device"
+"$bin/marvox-device" invoke CeSetRegValue HKEY_LOCAL_MACHINE 'Software\Marvox' Demo Greeting 'hello from the desktop'
+"$bin/marvox-device" invoke CeGetRegValue hkey_local_machine 'SOFTWARE\Marvox' Demo greeting
+"$bin/marvox-sim" registry set 'HKEY_LOCAL_MACHINE\Software\Marvox\Demo' Count 5 --number
+"$bin/marvox-device" invoke CeGetRegValue HKEY_LOCAL_MACHINE 'Software\Marvox' Demo Count
+"$bin/marvox-sim" registry list 'HKEY_LOCAL_MACHINE\Software\Marvox'
+
+step "registry: saved into a device file, and the copy listed"
+"$bin/marvox-device" invoke CeSaveRegistry '\registry.copy'
+"$bin/marvox-sim" registry list --copy '\registry.copy' 'HKEY_LOCAL_MACHINE\Software\Marvox'

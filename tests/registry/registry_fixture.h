@@ -144,19 +144,11 @@ public:
 
   platform::RegistryStatus OpenKey(platform::RegistryKey parent, std::u16string_view path, std::uint32_t access,
                                    platform::RegistryKey& opened) override {
-    journal.push_back("open " + Hex(parent) + " " + Utf8(path) + " access " + Hex(access));
-    if (failing == "open") return platform::kRegistryIoFailed;
-    const auto status = ForwardingRegistry::OpenKey(parent, path, access, opened);
-    if (status == 0) key_ = opened;
-    return status;
+    return Reach("open", parent, path, access, opened);
   }
   platform::RegistryStatus CreateKey(platform::RegistryKey parent, std::u16string_view path, std::uint32_t access,
                                      platform::RegistryKey& opened) override {
-    journal.push_back("create " + Hex(parent) + " " + Utf8(path) + " access " + Hex(access));
-    if (failing == "create") return platform::kRegistryIoFailed;
-    const auto status = ForwardingRegistry::CreateKey(parent, path, access, opened);
-    if (status == 0) key_ = opened;
-    return status;
+    return Reach("create", parent, path, access, opened);
   }
   platform::RegistryStatus QueryValue(platform::RegistryKey key, std::u16string_view name, std::uint32_t& type,
                                       std::uint8_t* data, std::uint32_t& size) override {
@@ -177,6 +169,15 @@ public:
   }
 
 private:
+  platform::RegistryStatus Reach(const std::string& operation, platform::RegistryKey parent, std::u16string_view path,
+                                 std::uint32_t access, platform::RegistryKey& opened) {
+    journal.push_back(operation + " " + Hex(parent) + " " + Utf8(path) + " access " + Hex(access));
+    if (failing == operation) return platform::kRegistryIoFailed;
+    const auto status = operation == "open" ? ForwardingRegistry::OpenKey(parent, path, access, opened)
+                                            : ForwardingRegistry::CreateKey(parent, path, access, opened);
+    if (status == 0) key_ = opened;
+    return status;
+  }
   std::string KeyName(platform::RegistryKey key) const { return key == key_ ? "key" : Hex(key); }
   platform::RegistryKey key_ = 0;
 };

@@ -64,15 +64,29 @@ bool IsAtOrBelow(const std::u16string& path, const std::u16string& key) {
   return path.size() == key.size() || path[key.size()] == u'\\';
 }
 
-int List(const RegistryOptions& options) {
-  auto& registry = platform::DefaultPlatform().registry;
+// The device's own store, or a copy of it that the device saved.
+std::optional<std::filesystem::path> StoreToList(const RegistryOptions& options) {
+  if (!options.copy.empty()) {
+    const auto path = text::FromUtf8(options.copy);
+    return path ? sim::HostPath(*path) : std::nullopt;
+  }
   // Opening a root makes the store when the device has none yet.
+  auto& registry = platform::DefaultPlatform().registry;
   platform::RegistryKey opened = 0;
   if (registry.OpenKey(platform::kPredefinedKeys[0].handle, u"", platform::kKeyQueryValue, opened) == 0) {
     registry.CloseKey(opened);
   }
+  return sim::RegistryStoreFile(sim::CurrentDeviceFolder());
+}
+
+int List(const RegistryOptions& options) {
+  const auto store = StoreToList(options);
+  if (!store) {
+    std::cerr << "marvox-sim: --copy takes a device path, such as \\registry.copy\n";
+    return 2;
+  }
   const auto wanted = text::FromUtf8(options.key).value_or(u"");
-  for (const auto& key : sim::ReadRegistryStore(sim::RegistryStoreFile(sim::CurrentDeviceFolder()))) {
+  for (const auto& key : sim::ReadRegistryStore(*store)) {
     if (!IsAtOrBelow(key.path, wanted)) continue;
     std::cout << Utf8(key.path) << "\n";
     for (const auto& value : key.values) {
@@ -150,6 +164,7 @@ RegistryCommands AddRegistryCommands(CLI::App& app, RegistryOptions& options) {
   RegistryCommands commands{};
   commands.list = registry->add_subcommand("list", "print the keys and values at and below KEY (default: all)");
   commands.list->add_option("key", options.key, "a key, such as HKEY_LOCAL_MACHINE\\Software");
+  commands.list->add_option("--copy", options.copy, "list a registry copy that the device saved, by its device path");
   commands.get = registry->add_subcommand("get", "print one value");
   commands.get->add_option("key", options.key, "the key, such as HKEY_LOCAL_MACHINE\\Software\\Marvox")->required();
   commands.get->add_option("name", options.name, "the value's name (default: the unnamed value)");

@@ -10,6 +10,7 @@ struct RegistryOptions {
   std::string key;   // "HKEY_LOCAL_MACHINE\Software\...", the root name in any case
   std::string name;  // empty: the unnamed value
   std::string data;
+  std::string copy;  // list: a registry copy saved on the device, by device path
   bool number = false;  // set a 32-bit number instead of a string
 };
 

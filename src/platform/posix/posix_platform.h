@@ -80,6 +80,9 @@ private:
     std::int64_t id = 0;
     std::uint32_t access = 0;
   };
+  // Opens, or with create creates, the key at path below parent.
+  platform::RegistryStatus Reach(platform::RegistryKey parent, std::u16string_view path, std::uint32_t access,
+                                 bool create, platform::RegistryKey& opened);
   platform::RegistryStatus Find(platform::RegistryKey key, OpenedKey& found);
   platform::RegistryStatus CurrentStore(std::shared_ptr<RegistryStore>& store);
   platform::RegistryKey Enter(OpenedKey key);

@@ -58,32 +58,30 @@ platform::RegistryKey DeviceRegistry::Enter(OpenedKey key) {
   return handle;
 }
 
-RegistryStatus DeviceRegistry::OpenKey(platform::RegistryKey parent, std::u16string_view path, std::uint32_t access,
-                                       platform::RegistryKey& opened) {
+RegistryStatus DeviceRegistry::Reach(platform::RegistryKey parent, std::u16string_view path, std::uint32_t access,
+                                     bool create, platform::RegistryKey& opened) {
   return Guarded([&] {
     const auto names = StoreKeyPath(path);
     if (!names) return platform::kRegistryInvalidParameter;
     OpenedKey from;
     if (const auto status = Find(parent, from)) return status;
     StoredKeyId key = 0;
-    if (const auto status = from.store->FindKey(from.id, *names, key)) return status;
+    const auto status =
+        create ? from.store->CreateKey(from.id, *names, key) : from.store->FindKey(from.id, *names, key);
+    if (status) return status;
     opened = Enter({from.store, key, access});
     return platform::kRegistrySuccess;
   });
 }
 
+RegistryStatus DeviceRegistry::OpenKey(platform::RegistryKey parent, std::u16string_view path, std::uint32_t access,
+                                       platform::RegistryKey& opened) {
+  return Reach(parent, path, access, false, opened);
+}
+
 RegistryStatus DeviceRegistry::CreateKey(platform::RegistryKey parent, std::u16string_view path, std::uint32_t access,
                                          platform::RegistryKey& opened) {
-  return Guarded([&] {
-    const auto names = StoreKeyPath(path);
-    if (!names) return platform::kRegistryInvalidParameter;
-    OpenedKey from;
-    if (const auto status = Find(parent, from)) return status;
-    StoredKeyId key = 0;
-    if (const auto status = from.store->CreateKey(from.id, *names, key)) return status;
-    opened = Enter({from.store, key, access});
-    return platform::kRegistrySuccess;
-  });
+  return Reach(parent, path, access, true, opened);
 }
 
 RegistryStatus DeviceRegistry::QueryValue(platform::RegistryKey key, std::u16string_view name, std::uint32_t& type,
