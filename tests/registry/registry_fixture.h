@@ -60,7 +60,7 @@ inline NamedTexts StoredTexts(const std::filesystem::path& store, std::u16string
     for (const auto& value : key.values) found.emplace_back(key.path + u"|" + value.name, TextOf(value.data));
   }
 #else
-  ADD_FAILURE() << "no registry store to read on Windows: " << store.string();
+  ADD_FAILURE() << "no registry store to read on Windows: " << store.string() << " at " << Utf8(under);
 #endif
   return found;
 }
