@@ -21,3 +21,10 @@ step "the device describes itself"
 "$bin/marvox-device" invoke CeGetProcessor
 "$bin/marvox-device" invoke CeGetUserDefaultLCID
 "$bin/marvox-device" invoke CeGetDLLVersion
+
+step "COM servers on the device register themselves"
+cp "$bin/libmarvox-test-server-registers.so" "$device/files/Windows/marvoxdemo.dll"
+cp "$bin/libmarvox-test-server-answers-one.so" "$device/files/Windows/refusing.ocx"
+"$bin/marvox-device" invoke CeRegisterCOM '\Windows\marvoxdemo.dll'
+"$bin/marvox-device" invoke CeRegisterCOM '\Windows\refusing.ocx'
+"$bin/marvox-device" invoke CeRegisterCOM '\Windows\absent.dll'

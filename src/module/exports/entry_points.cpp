@@ -1,4 +1,5 @@
 // The exported remote calls: each binds its body to the linked platform.
+#include "../device/component_registration.h"
 #include "../device/device_info.h"
 #include "marvox/remote_calls.h"
 

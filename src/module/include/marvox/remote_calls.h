@@ -8,7 +8,8 @@
 #define MARVOX_REMOTE_CALLS(X)            \
   X(CeGetProcessor, device, false)        \
   X(CeGetUserDefaultLCID, device, false)  \
-  X(CeGetDLLVersion, device, false)
+  X(CeGetDLLVersion, device, false)       \
+  X(CeRegisterCOM, device, true)
 
 namespace marvox {
 
