@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "forwarding.h"
+#include "frame/file_exists.h"
 #include "journal.h"
 #include "marvox/platform/host_modules.h"
 #include "module_calls.h"
@@ -158,8 +159,9 @@ TEST_F(RegistrationTest, FolderIsNotOfferedToTheLoader) {
 }
 
 // The extension is the last four characters only of a longer path: the same
-// server as ".DLL" is a file without one. A relative path names the device's
-// root on the device, the current folder on a desktop.
+// server is refused by the name ".DLL" alone and registered by its full path.
+// A relative path is taken from the root on the device, from the current
+// folder on a desktop.
 TEST_F(RegistrationTest, PathOfFourCharactersHasNoExtension) {
   struct CurrentFolder {
     explicit CurrentFolder(const fs::path& folder) : saved(fs::current_path()) { fs::current_path(folder); }
@@ -167,13 +169,16 @@ TEST_F(RegistrationTest, PathOfFourCharactersHasNoExtension) {
     fs::path saved;
   };
   std::optional<CurrentFolder> relativeTo;
-  const std::u16string folder = testing::OnSimulatedDevice() ? u"\\" : ScratchPath(u"");
-  if (!testing::OnSimulatedDevice()) relativeTo.emplace(HostPath(folder));
-  Install(Installed::RegisteringServer, folder + u".DLL");
-  Install(Installed::RegisteringServer, folder + u"a.DLL");
+  std::u16string fullPath = u"\\.DLL";
+  if (!testing::OnSimulatedDevice()) {
+    fullPath = ScratchPath(u".DLL");
+    relativeTo.emplace(HostPath(ScratchPath(u"")));
+  }
+  Install(Installed::RegisteringServer, fullPath);
+  ASSERT_TRUE(frame::FileExists(platform(), u".DLL"));
   EXPECT_EQ(Register(PathRequest(u".DLL")), kNotRegistered);
   EXPECT_EQ(ServerEvents(), kNothingLoaded);
-  EXPECT_EQ(Register(PathRequest(u"a.DLL")), kRegistered);
+  EXPECT_EQ(Register(PathRequest(fullPath)), kRegistered);
   EXPECT_EQ(ServerEvents(), kRegistrationRan);
 }
 
@@ -188,6 +193,15 @@ TEST_F(RegistrationTest, LongRequestIsCutToItsFirst522Bytes) {
   ASSERT_EQ(request.size(), 600u);
   EXPECT_EQ(Register(request), kRegistered);
   EXPECT_EQ(ServerEvents(), kRegistrationRan);
+}
+
+// The existence test answers a wildcard by the first entry it finds; the
+// loader takes the path as a name, and there is no file of that name.
+TEST_F(RegistrationTest, WildcardFindsAServerButNamesNone) {
+  Install(Installed::RegisteringServer, ScratchPath(u"server.dll"));
+  ASSERT_TRUE(frame::FileExists(platform(), ScratchPath(u"*.dll").c_str()));
+  EXPECT_EQ(Register(PathRequest(ScratchPath(u"*.dll"))), kNotRegistered);
+  EXPECT_EQ(ServerEvents(), kNothingLoaded);
 }
 
 TEST_F(RegistrationTest, EmptyRequestRegistersNothing) {
