@@ -22,6 +22,13 @@ step "the device describes itself"
 "$bin/marvox-device" invoke CeGetUserDefaultLCID
 "$bin/marvox-device" invoke CeGetDLLVersion
 
+step "COM servers on the device register themselves"
+cp "$bin/libmarvox-test-server-registers.so" "$device/files/Windows/marvoxdemo.dll"
+cp "$bin/libmarvox-test-server-answers-one.so" "$device/files/Windows/refusing.ocx"
+"$bin/marvox-device" invoke CeRegisterCOM '\Windows\marvoxdemo.dll'
+"$bin/marvox-device" invoke CeRegisterCOM '\Windows\refusing.ocx'
+"$bin/marvox-device" invoke CeRegisterCOM '\Windows\absent.dll'
+
 step "registry: a value written and read back by the calls, and seen on the device"
 "$bin/marvox-device" invoke CeSetRegValue HKEY_LOCAL_MACHINE 'Software\Marvox' Demo Greeting 'hello from the desktop'
 "$bin/marvox-device" invoke CeGetRegValue hkey_local_machine 'SOFTWARE\Marvox' Demo greeting

@@ -9,6 +9,7 @@
   X(CeGetProcessor, device, false)        \
   X(CeGetUserDefaultLCID, device, false)  \
   X(CeGetDLLVersion, device, false)       \
+  X(CeRegisterCOM, device, true)         \
   X(CeGetRegValue, registry, true)        \
   X(CeSetRegValue, registry, true)        \
   X(CeSaveRegistry, registry, true)
