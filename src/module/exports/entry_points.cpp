@@ -1,5 +1,6 @@
 // The exported remote calls: each binds its body to the linked platform.
 #include "../device/device_info.h"
+#include "../profile/profile_read.h"
 #include "marvox/remote_calls.h"
 
 #if defined(_WIN32)

@@ -8,7 +8,9 @@
 #define MARVOX_REMOTE_CALLS(X)            \
   X(CeGetProcessor, device, false)        \
   X(CeGetUserDefaultLCID, device, false)  \
-  X(CeGetDLLVersion, device, false)
+  X(CeGetDLLVersion, device, false)       \
+  X(CeMyGetPrivateProfileString, profile, true) \
+  X(CeMyGetPrivateProfileInt, profile, true)
 
 namespace marvox {
 
