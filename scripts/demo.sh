@@ -21,3 +21,10 @@ step "the device describes itself"
 "$bin/marvox-device" invoke CeGetProcessor
 "$bin/marvox-device" invoke CeGetUserDefaultLCID
 "$bin/marvox-device" invoke CeGetDLLVersion
+
+step "profile files: set values, read them back, and the file as the device stores it"
+"$bin/marvox-device" invoke CeMyWritePrivateProfileString Display Brightness 80 '\panel.ini'
+"$bin/marvox-device" invoke CeMyWritePrivateProfileString Display Name 'front panel ; left' '\panel.ini'
+"$bin/marvox-device" invoke CeMyGetPrivateProfileString display name none '\panel.ini'
+"$bin/marvox-device" invoke CeMyGetPrivateProfileInt DISPLAY brightness 0 '\panel.ini'
+od -A d -c "$device/files/panel.ini"

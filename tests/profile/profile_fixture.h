@@ -12,6 +12,7 @@
 #include "forwarding.h"
 #include "frame/call_frame.h"
 #include "module_calls.h"
+#include "profile/profile_write.h"
 #include "test_device.h"
 
 namespace marvox::profile::testing {
@@ -126,14 +127,31 @@ private:
   }
 };
 
-// A fresh device per test.
+// A fresh device per test; on Windows the current folder is on the system
+// drive, where the device path "\Windows\..." leads.
 class ProfileTest : public marvox::testing::DeviceTest {
 protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    if (!marvox::testing::OnSimulatedDevice()) std::filesystem::current_path(HostPath(ScratchPath(u"")).root_path());
+  }
+
   // Nothing when there is no such file.
   std::optional<std::string> FileBytes(std::u16string_view devicePath) const {
     std::ifstream file(HostPath(devicePath), std::ios::binary);
     if (!file) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+
+  // Seen while no rewrite runs: on Windows the temporary file is the whole
+  // machine's, and other test programs may be rewriting at the same time.
+  bool TemporaryFileLeft() const {
+    auto& locks = platform().locks;
+    const auto lock = locks.Acquire(kRewriteLockName, kRewriteLockWait);
+    EXPECT_TRUE(lock) << "the rewrite lock is held";
+    const bool left = std::filesystem::exists(HostPath(kTemporaryFile));
+    if (lock) locks.Release(*lock);
+    return left;
   }
 
   Bytes Lookup(std::u16string_view section, std::u16string_view key, std::u16string_view fallback,
@@ -143,6 +161,10 @@ protected:
   Bytes LookupInt(std::u16string_view section, std::u16string_view key, std::u16string_view fallback,
                   std::u16string_view file) const {
     return Module().Call("CeMyGetPrivateProfileInt", Fields({section, key, fallback, file}));
+  }
+  Bytes Write(std::u16string_view section, std::u16string_view key, std::u16string_view value,
+              std::u16string_view file) const {
+    return Module().Call("CeMyWritePrivateProfileString", Fields({section, key, value, file}));
   }
 };
 

@@ -14,4 +14,8 @@ Platform With(const Platform& base, platform::SystemInfo& system) {
   return {base.heap, base.files, system, base.libraries, base.locks};
 }
 
+Platform With(const Platform& base, platform::NamedLocks& locks) {
+  return {base.heap, base.files, base.system, base.libraries, locks};
+}
+
 }  // namespace marvox::testing

@@ -67,9 +67,23 @@ private:
   platform::SystemInfo& target_;
 };
 
+class ForwardingNamedLocks : public platform::NamedLocks {
+public:
+  explicit ForwardingNamedLocks(platform::NamedLocks& target) : target_(target) {}
+  std::optional<platform::LockHandle> Acquire(std::u16string_view name,
+                                              std::optional<std::chrono::milliseconds> timeout) override {
+    return target_.Acquire(name, timeout);
+  }
+  void Release(platform::LockHandle lock) override { target_.Release(lock); }
+
+private:
+  platform::NamedLocks& target_;
+};
+
 // A platform like base with one concern replaced.
 Platform With(const Platform& base, platform::FileSystem& files);
 Platform With(const Platform& base, platform::Libraries& libraries);
 Platform With(const Platform& base, platform::SystemInfo& system);
+Platform With(const Platform& base, platform::NamedLocks& locks);
 
 }  // namespace marvox::testing

@@ -1,6 +1,7 @@
 // The exported remote calls: each binds its body to the linked platform.
 #include "../device/device_info.h"
 #include "../profile/profile_read.h"
+#include "../profile/profile_write.h"
 #include "marvox/remote_calls.h"
 
 #if defined(_WIN32)

@@ -10,7 +10,8 @@
   X(CeGetUserDefaultLCID, device, false)  \
   X(CeGetDLLVersion, device, false)       \
   X(CeMyGetPrivateProfileString, profile, true) \
-  X(CeMyGetPrivateProfileInt, profile, true)
+  X(CeMyGetPrivateProfileInt, profile, true)    \
+  X(CeMyWritePrivateProfileString, profile, true)
 
 namespace marvox {
 
