@@ -91,14 +91,6 @@ std::uint64_t CFile::Seek(std::int64_t offset, std::uint32_t from) {
   return position;
 }
 
-std::uint64_t CFile::GetPosition() const {
-  const auto handle = OpenHandle();
-  std::uint64_t position = 0;
-  const auto failure = files_.Seek(handle, 0, marvox::platform::SeekOrigin::Current, position);
-  if (failure != FileError::None) Raise(CFileException::CauseOf(failure));
-  return position;
-}
-
 void CFile::Flush() {
   const auto handle = OpenHandle();
   if (const auto failure = files_.Flush(handle); failure != FileError::None) Raise(CFileException::CauseOf(failure));

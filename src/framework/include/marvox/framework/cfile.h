@@ -38,8 +38,6 @@ public:
   // Raises diskFull when fewer bytes than count were stored.
   virtual void Write(const void* buffer, std::uint32_t count);
   virtual std::uint64_t Seek(std::int64_t offset, std::uint32_t from);
-  // The handle's position.
-  virtual std::uint64_t GetPosition() const;
   // Puts the file's data on the disk.
   virtual void Flush();
   // The handle is released even when closing raises.
