@@ -39,3 +39,10 @@ step "registry: a value written and read back by the calls, and seen on the devi
 step "registry: saved into a device file, and the copy listed"
 "$bin/marvox-device" invoke CeSaveRegistry '\registry.copy'
 "$bin/marvox-sim" registry list --copy '\registry.copy' 'HKEY_LOCAL_MACHINE\Software\Marvox'
+
+step "profile files: set values, read them back, and the file as the device stores it"
+"$bin/marvox-device" invoke CeMyWritePrivateProfileString Display Brightness 80 '\panel.ini'
+"$bin/marvox-device" invoke CeMyWritePrivateProfileString Display Name 'front panel ; left' '\panel.ini'
+"$bin/marvox-device" invoke CeMyGetPrivateProfileString display name none '\panel.ini'
+"$bin/marvox-device" invoke CeMyGetPrivateProfileInt DISPLAY brightness 0 '\panel.ini'
+od -A d -c "$device/files/panel.ini"

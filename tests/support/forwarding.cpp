@@ -18,4 +18,8 @@ Platform With(const Platform& base, platform::Registry& registry) {
   return {base.heap, base.files, base.system, base.libraries, base.locks, registry};
 }
 
+Platform With(const Platform& base, platform::NamedLocks& locks) {
+  return {base.heap, base.files, base.system, base.libraries, locks, base.registry};
+}
+
 }  // namespace marvox::testing

@@ -2,6 +2,8 @@
 #include "../device/component_registration.h"
 #include "../device/device_info.h"
 #include "../registry/registry_calls.h"
+#include "../profile/profile_read.h"
+#include "../profile/profile_write.h"
 #include "marvox/remote_calls.h"
 
 #if defined(_WIN32)

@@ -30,6 +30,16 @@ class DeviceFileSystem final : public platform::FileSystem {
 public:
   std::optional<platform::SearchHandle> FindFirst(std::u16string_view path, platform::FindRecord& first) override;
   void FindClose(platform::SearchHandle search) override;
+  platform::FileError Open(std::u16string_view path, platform::FileOpenMode mode, platform::FileHandle& file) override;
+  platform::FileError Read(platform::FileHandle file, std::span<std::uint8_t> into, std::size_t& read) override;
+  platform::FileError Write(platform::FileHandle file, std::span<const std::uint8_t> bytes,
+                            std::size_t& written) override;
+  platform::FileError Seek(platform::FileHandle file, std::int64_t offset, platform::SeekOrigin origin,
+                           std::uint64_t& position) override;
+  platform::FileError Flush(platform::FileHandle file) override;
+  platform::FileError Close(platform::FileHandle file) override;
+  platform::FileError Delete(std::u16string_view path) override;
+  platform::FileError Replace(std::u16string_view replacement, std::u16string_view target) override;
 
 private:
   std::atomic<platform::SearchHandle> nextSearch_ = 1;
@@ -39,6 +49,7 @@ class DeviceSystemInfo final : public platform::SystemInfo {
 public:
   bool QueryVersion(platform::OsVersionRecord& record) override;
   bool QuerySystemParameterText(std::uint32_t parameter, char16_t* buffer, std::uint32_t units) override;
+  std::u16string DecodeCodePageText(std::span<const std::uint8_t> bytes) override;
 };
 
 class DeviceLibraries final : public platform::Libraries {

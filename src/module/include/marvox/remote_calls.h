@@ -12,7 +12,10 @@
   X(CeRegisterCOM, device, true)         \
   X(CeGetRegValue, registry, true)        \
   X(CeSetRegValue, registry, true)        \
-  X(CeSaveRegistry, registry, true)
+  X(CeSaveRegistry, registry, true)        \
+  X(CeMyGetPrivateProfileString, profile, true) \
+  X(CeMyGetPrivateProfileInt, profile, true)    \
+  X(CeMyWritePrivateProfileString, profile, true)
 
 namespace marvox {
 
