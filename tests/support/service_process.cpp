@@ -13,7 +13,7 @@ namespace marvox::testing {
 namespace fs = std::filesystem;
 
 ServiceBuild ThisServiceBuild() {
-  return {"ThisBuild", platform::ThisProgramFolder() / platform::ProgramFileName("marvox-device"), {},
+  return {"ThisBuild", platform::ThisProgramFolder() / platform::ExecutableFileName("marvox-device"), {},
           [](const fs::path& path) { return path.string(); }};
 }
 

@@ -5,6 +5,7 @@
 
 #include "marvox/host/service_token.h"
 #include "marvox/sim/device.h"
+#include "registry_command.h"
 
 namespace {
 
@@ -37,8 +38,13 @@ int main(int argc, char** argv) {
   create->add_option("--platform-id", settings.platformId, "platform identifier; 3 is Windows CE")->capture_default_str();
   create->add_option("--platform-type", platformType, "platform type text (unset: the query fails)");
   create->add_option("--locale", settings.locale, "user default locale identifier")->capture_default_str();
+  bool withoutRegCopyFile = false;
+  create->add_flag("--without-RegCopyFile", withoutRegCopyFile, "a core library that lacks the registry copy function");
 
   auto* show = app.add_subcommand("show", "print the device's folder and settings");
+
+  marvox::simulator::RegistryOptions registryOptions;
+  const auto registry = marvox::simulator::AddRegistryCommands(app, registryOptions);
 
   CLI11_PARSE(app, argc, argv);
   if (!folder.empty()) marvox::sim::UseDevice(folder);
@@ -49,6 +55,7 @@ int main(int argc, char** argv) {
         return 2;
       }
       if (!platformType.empty()) settings.platformType = platformType;
+      settings.coreHasRegCopyFile = !withoutRegCopyFile;
       const fs::path target = fs::absolute(marvox::sim::SelectedDeviceFolder());
       marvox::sim::CreateDevice(target, settings);
       // The device service's token comes with the device; a refreshed device keeps its own.
@@ -67,7 +74,10 @@ int main(int argc, char** argv) {
                 << "os: " << shown.osMajor << "." << shown.osMinor << " (build " << shown.osBuild
                 << ", platform id " << shown.platformId << ")\n"
                 << "platform type: " << shown.platformType.value_or("(unset)") << "\n"
-                << "locale: " << shown.locale << "\n";
+                << "locale: " << shown.locale << "\n"
+                << "core library exports RegCopyFile: " << (shown.coreHasRegCopyFile ? "yes" : "no") << "\n";
+    } else {
+      return marvox::simulator::RunRegistryCommand(registry, registryOptions);
     }
   } catch (const std::exception& error) {
     std::cerr << "marvox-sim: " << error.what() << "\n";

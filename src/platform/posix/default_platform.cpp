@@ -8,7 +8,8 @@ Platform& DefaultPlatform() {
   static sim::DeviceSystemInfo system;
   static sim::DeviceLibraries libraries;
   static sim::DeviceNamedLocks locks;
-  static Platform platform{heap, files, system, libraries, locks};
+  static sim::DeviceRegistry registry;
+  static Platform platform{heap, files, system, libraries, locks, registry};
   return platform;
 }
 

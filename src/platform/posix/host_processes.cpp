@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "marvox/platform/host_processes.h"
@@ -35,7 +36,7 @@ public:
       const pid_t ended = waitpid(pid_, &raw, WNOHANG);
       if (ended == pid_) {
         status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      } else if (ended < 0 || std::chrono::steady_clock::now() >= deadline) {
+      } else if ((ended < 0 && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
         break;
       } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -54,13 +55,19 @@ private:
 std::unique_ptr<HostProcess> HostProcess::Start(const std::filesystem::path& program,
                                                 const std::vector<std::string>& arguments,
                                                 const std::filesystem::path& outputFile) {
-  const int output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (output < 0) return nullptr;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  int output = -1;
+  if (!outputFile.empty()) {
+    output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (output < 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      return nullptr;
+    }
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
   std::vector<std::string> words{program.string()};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -69,9 +76,11 @@ std::unique_ptr<HostProcess> HostProcess::Start(const std::filesystem::path& pro
   pid_t pid = 0;
   const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  close(output);
+  if (output >= 0) close(output);
   if (failed) return nullptr;
   return std::make_unique<PosixProcess>(pid);
 }
+
+std::string ExecutableFileName(std::string_view base) { return std::string(base); }
 
 }  // namespace marvox::platform

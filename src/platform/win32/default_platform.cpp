@@ -8,7 +8,8 @@ Platform& DefaultPlatform() {
   static win32::Win32SystemInfo system;
   static win32::Win32Libraries libraries;
   static win32::Win32NamedLocks locks;
-  static Platform platform{heap, files, system, libraries, locks};
+  static win32::Win32Registry registry;
+  static Platform platform{heap, files, system, libraries, locks, registry};
   return platform;
 }
 

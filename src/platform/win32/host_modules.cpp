@@ -12,8 +12,6 @@ ModuleHandle LoadHostLibrary(const std::filesystem::path& path) {
 
 std::string SharedLibraryFileName(std::string_view base) { return std::string(base) + ".dll"; }
 
-std::string ProgramFileName(std::string_view base) { return std::string(base) + ".exe"; }
-
 std::filesystem::path ThisProgramFolder() {
   std::vector<wchar_t> name(MAX_PATH);
   DWORD length = 0;

@@ -5,22 +5,30 @@
 namespace marvox::platform {
 namespace {
 
-// One argument as the C runtime of the child splits its command line back.
-std::wstring Quoted(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
-  std::wstring quoted = L"\"";
+std::wstring FromUtf8(const std::string& text) {
+  if (text.empty()) return {};
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
+  return wide;
+}
+
+// One word of a command line as the C runtime splits it again: quoted, with
+// the backslashes before a quote doubled.
+void AppendQuoted(std::wstring& line, const std::wstring& word) {
+  line += L'"';
   std::size_t backslashes = 0;
-  for (const wchar_t unit : argument) {
+  for (const wchar_t unit : word) {
     if (unit == L'\\') {
       ++backslashes;
       continue;
     }
-    quoted.append(unit == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    line.append(unit == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
     backslashes = 0;
-    quoted += unit;
+    line += unit;
   }
-  quoted.append(backslashes * 2, L'\\');
-  return quoted + L"\"";
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
 }
 
 class Win32Process final : public HostProcess {
@@ -59,28 +67,38 @@ private:
 std::unique_ptr<HostProcess> HostProcess::Start(const std::filesystem::path& program,
                                                 const std::vector<std::string>& arguments,
                                                 const std::filesystem::path& outputFile) {
-  std::wstring commandLine = Quoted(program.wstring());
-  for (const auto& argument : arguments) commandLine += L" " + Quoted(std::filesystem::path(argument).wstring());
-  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-  const HANDLE output = CreateFileW(outputFile.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    &inherited, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (output == INVALID_HANDLE_VALUE) return nullptr;
-  const HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::wstring line;
+  AppendQuoted(line, program.wstring());
+  for (const auto& argument : arguments) {
+    line += L' ';
+    AppendQuoted(line, FromUtf8(argument));
+  }
+  // A zeroed STARTUPINFOW with its size set: Wine crashes on none.
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = output;
-  startup.hStdError = output;
+  HANDLE output = INVALID_HANDLE_VALUE, input = INVALID_HANDLE_VALUE;
+  if (!outputFile.empty()) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    output = CreateFileW(outputFile.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (output == INVALID_HANDLE_VALUE) return nullptr;
+    input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+  }
   PROCESS_INFORMATION info{};
-  const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+  const BOOL started = CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, !outputFile.empty(),
                                       CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &info);
-  CloseHandle(output);
+  if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
   if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
   if (!started) return nullptr;
   CloseHandle(info.hThread);
   return std::make_unique<Win32Process>(info);
 }
+
+std::string ExecutableFileName(std::string_view base) { return std::string(base) + ".exe"; }
 
 }  // namespace marvox::platform

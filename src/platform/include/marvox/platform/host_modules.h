@@ -15,9 +15,6 @@ ModuleHandle LoadHostLibrary(const std::filesystem::path& path);
 // The file name this platform gives the shared library called base.
 std::string SharedLibraryFileName(std::string_view base);
 
-// The file name this platform gives the program called base.
-std::string ProgramFileName(std::string_view base);
-
 // The folder of the running program.
 std::filesystem::path ThisProgramFolder();
 

@@ -3,6 +3,7 @@
 #include "marvox/platform/heap.h"
 #include "marvox/platform/libraries.h"
 #include "marvox/platform/named_locks.h"
+#include "marvox/platform/registry.h"
 #include "marvox/platform/system_info.h"
 
 namespace marvox::platform {
@@ -16,6 +17,7 @@ struct Platform {
   SystemInfo& system;
   Libraries& libraries;
   NamedLocks& locks;
+  Registry& registry;
 };
 
 // The platform of the linked backend.
