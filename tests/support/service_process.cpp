@@ -8,13 +8,15 @@
 
 #include "marvox/host/service_token.h"
 #include "marvox/platform/host_modules.h"
+#include "marvox/platform/host_processes.h"
 
 namespace marvox::testing {
 namespace fs = std::filesystem;
 
 ServiceBuild ThisServiceBuild() {
   return {"ThisBuild", platform::ThisProgramFolder() / platform::ExecutableFileName("marvox-device"), {},
-          [](const fs::path& path) { return path.string(); }};
+          [](const fs::path& path) { return path.string(); },
+          [](const std::string& base) { return platform::ThisProgramFolder() / platform::SharedLibraryFileName(base); }};
 }
 
 std::optional<ServiceBuild> WineServiceBuild() {
@@ -29,7 +31,11 @@ std::optional<ServiceBuild> WineServiceBuild() {
     return text;
   };
   return ServiceBuild{"WindowsBuildUnderWine", fs::path(MARVOX_SOURCE_DIR) / "cmake" / "wine-run.sh",
-                      {(build / "wine").string(), (build / "bin" / "marvox-device.exe").string()}, windowsPath};
+                      {(build / "wine").string(), (build / "bin" / "marvox-device.exe").string()}, windowsPath,
+                      [build](const std::string& base) { return build / "bin" / (base + ".dll"); },
+                      // Wine turns the owner-only access list of a file it creates into Unix mode 0750,
+                      // which a Linux client rightly refuses; the Linux side makes the token it reads.
+                      true};
 #else
   return std::nullopt;
 #endif
@@ -38,6 +44,7 @@ std::optional<ServiceBuild> WineServiceBuild() {
 ServiceProcess::ServiceProcess(const fs::path& folder, std::vector<std::string> arguments, const ServiceBuild& build)
     : tokenFile_(folder / "service.token"), logFile_(folder / "service.log") {
   fs::create_directories(folder);
+  if (build.tokenMadeHere && !host::EnsureServiceToken(tokenFile_).token) ADD_FAILURE() << "cannot make the token";
   const auto portFile = folder / "service.port";
   std::vector<std::string> words = build.prefix;
   words.insert(words.end(), {"serve", "--port", "0", "--port-file", build.pathForService(portFile), "--token-file",

@@ -19,6 +19,10 @@ struct ServiceBuild {
   std::filesystem::path program;
   std::vector<std::string> prefix;
   std::function<std::string(const std::filesystem::path&)> pathForService;
+  // A shared library of the same build, by its base name.
+  std::function<std::filesystem::path(const std::string&)> library;
+  // Whether the token file is made here before the service starts.
+  bool tokenMadeHere = false;
 };
 
 // marvox-device beside the running test program.

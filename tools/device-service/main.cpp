@@ -4,6 +4,7 @@
 
 #include "invoke_command.h"
 #include "marvox/host/remote_module.h"
+#include "marvox/platform/host_modules.h"
 #include "serve_command.h"
 #if MARVOX_SIMULATED_DEVICE
 #include "marvox/sim/device.h"
@@ -50,6 +51,11 @@ int main(int argc, char** argv) {
 #if MARVOX_SIMULATED_DEVICE
   if (!device.empty()) marvox::sim::UseDevice(device);
 #endif
+  // Paths of this machine are taken before the current folder moves to the device's root.
+  modulePath = std::filesystem::absolute(modulePath);
+  if (!serve.tokenFile.empty()) serve.tokenFile = std::filesystem::absolute(serve.tokenFile);
+  if (!serve.portFile.empty()) serve.portFile = std::filesystem::absolute(serve.portFile);
+  marvox::platform::EnterDeviceRoot();
   if (*serveCommand) {
     serve.modulePath = modulePath;
     serve.limits.idleTimeout = std::chrono::milliseconds(static_cast<std::int64_t>(idleSeconds * 1000));

@@ -11,6 +11,8 @@ ModuleHandle LoadHostLibrary(const std::filesystem::path& path) {
 
 std::string SharedLibraryFileName(std::string_view base) { return "lib" + std::string(base) + ".so"; }
 
+void EnterDeviceRoot() {}
+
 std::filesystem::path ThisProgramFolder() {
   std::error_code error;
   return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();

@@ -12,6 +12,12 @@ ModuleHandle LoadHostLibrary(const std::filesystem::path& path) {
 
 std::string SharedLibraryFileName(std::string_view base) { return std::string(base) + ".dll"; }
 
+void EnterDeviceRoot() {
+  wchar_t windows[MAX_PATH] = {};
+  const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  if (length >= 3 && length < MAX_PATH) SetCurrentDirectoryW(std::wstring(windows, 3).c_str());
+}
+
 std::filesystem::path ThisProgramFolder() {
   std::vector<wchar_t> name(MAX_PATH);
   DWORD length = 0;

@@ -15,6 +15,11 @@ ModuleHandle LoadHostLibrary(const std::filesystem::path& path);
 // The file name this platform gives the shared library called base.
 std::string SharedLibraryFileName(std::string_view base);
 
+// Lets device paths that begin with "\" lead to the device's root folders
+// for the module this process hosts: on Windows the current folder becomes
+// the system drive's root; the simulated device maps such paths itself.
+void EnterDeviceRoot();
+
 // The folder of the running program.
 std::filesystem::path ThisProgramFolder();
 

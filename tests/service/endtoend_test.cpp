@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "client_runs.h"
+#include "marvox/text/utf16.h"
+#include "module_calls.h"
+#include "service_fixture.h"
+
+namespace marvox {
+namespace {
+
+namespace fs = std::filesystem;
+using client::kExitDone;
+using client::kExitNegative;
+using testing::Bytes;
+
+// Every subcommand through marvoxctl against the running service: the
+// service of this build, and on Linux also the Windows build under Wine.
+class EndToEndTest : public testing::ServiceTest, public ::testing::WithParamInterface<std::string> {
+protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    const auto build = wine() ? testing::WineServiceBuild() : testing::ThisServiceBuild();
+    if (!build) GTEST_SKIP() << "the Windows build has not been made (cmake --build --preset windows)";
+    build_ = *build;
+    ASSERT_TRUE(StartService({}, build_).started());
+  }
+
+  bool wine() const { return GetParam() == "WindowsBuildUnderWine"; }
+  const testing::ServiceBuild& build() const { return build_; }
+  // Whether the service's device is the simulated one (else Windows).
+  bool simulated() const { return testing::OnSimulatedDevice() && !wine(); }
+
+  testing::ClientRun Client(std::vector<std::string> arguments) { return testing::RunClient(service(), arguments); }
+
+  // The path the service's device knows a scratch file by; HostPath of
+  // ScratchPath(name) is where the test finds it.
+  std::string DevicePath(std::u16string_view name) const {
+    if (wine()) return build_.pathForService(HostPath(ScratchPath(name)));
+    return text::ToUtf8(ScratchPath(name)).value_or("");
+  }
+
+  std::string FileBytes(std::u16string_view name) const {
+    std::ifstream in(HostPath(ScratchPath(name)), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // A value name of this test's own, under a key that the tests share.
+  std::string ValueName() const {
+    return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 40) + "-" +
+           GetParam();
+  }
+
+  testing::ServiceBuild build_;
+};
+
+std::string Utf16Le(std::u16string_view text) {
+  const auto bytes = testing::Utf16(text);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_P(EndToEndTest, DeviceInfoDescribesTheDevice) {
+  const auto run = Client({"device", "info"});
+  EXPECT_EQ(run.status, kExitDone) << run.err;
+  EXPECT_NE(run.out.find("processor: ARMV4I\ncode: 47\ncharacter set: UNICODE\n"), std::string::npos) << run.out;
+  // The simulated device is a Windows CE 5.0; under Wine the platform is not Windows CE.
+  EXPECT_NE(run.out.find(simulated() ? "operating system: WINCE 5.0" : "operating system: not Windows CE"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST_P(EndToEndTest, DeviceLocaleAndVersion) {
+  const auto locale = Client({"device", "locale"});
+  EXPECT_EQ(locale.status, kExitDone) << locale.err;
+  EXPECT_EQ(locale.out, "locale 1033, English (United States)\n");
+  const auto version = Client({"--json", "device", "version"});
+  EXPECT_EQ(version.status, kExitDone) << version.err;
+  const auto json = nlohmann::json::parse(version.out);
+  EXPECT_EQ(json["version"], 10);
+  EXPECT_EQ(json["call"], "CeGetDLLVersion");
+  EXPECT_EQ(json["reply"], "0A 00 00 00");
+}
+
+TEST_P(EndToEndTest, RawSendsTheBytesAsTheyAre) {
+  const auto run = Client({"raw", "CeGetDLLVersion", "FF"});
+  EXPECT_EQ(run.status, kExitDone) << run.err;
+  EXPECT_NE(run.out.find("hex:   0A 00 00 00"), std::string::npos) << run.out;
+  const auto unknown = Client({"raw", "CeFormatDisk"});
+  EXPECT_EQ(unknown.status, client::kExitConnection);
+  EXPECT_NE(unknown.err.find("CeFormatDisk: the device service refused: the name is not one of the module's remote calls"),
+            std::string::npos)
+      << unknown.err;
+}
+
+TEST_P(EndToEndTest, TraceShowsTheBytes) {
+  const auto run = Client({"--trace", "registry", "get", "HKLM", "Software\\MarvoxEndToEnd", "Missing"});
+  EXPECT_NE(run.err.find("request CeGetRegValue, "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("reply, 4 bytes: 06 32 00 00"), std::string::npos) << run.err;
+}
+
+TEST_P(EndToEndTest, ProfileSetCreatesTheFileAndGetReadsIt) {
+  const auto file = DevicePath(u"panel.ini");
+  const auto set = Client({"profile", "set", file, "Display", "Brightness", "80"});
+  EXPECT_EQ(set.status, kExitDone) << set.err;
+  EXPECT_EQ(set.out, "the value was written\n");
+  EXPECT_EQ(FileBytes(u"panel.ini"), "\xFF\xFE" + Utf16Le(u"[Display]\r\nBrightness=80\r\n"));
+
+  const auto text = Client({"profile", "get", file, "display", "BRIGHTNESS"});
+  EXPECT_EQ(text.status, kExitDone) << text.err;
+  EXPECT_EQ(text.out, "80\n");
+  const auto number = Client({"--json", "profile", "get-number", file, "Display", "Brightness"});
+  EXPECT_EQ(nlohmann::json::parse(number.out)["value"], 80);
+  const auto fallback = Client({"profile", "get-number", file, "Display", "Contrast", "--default", "-7"});
+  EXPECT_EQ(fallback.out, "-7\n");
+  const auto defaultText = Client({"profile", "get", file, "Display", "Contrast", "--default", "none"});
+  EXPECT_EQ(defaultText.out, "none\n");
+}
+
+TEST_P(EndToEndTest, ProfileSetThatCannotWriteIsNegative) {
+  MakeDeviceFolder(ScratchPath(u"folder.ini"));
+  const auto run = Client({"profile", "set", DevicePath(u"folder.ini"), "S", "K", "V"});
+  EXPECT_EQ(run.status, kExitNegative) << run.out << run.err;
+  EXPECT_NE(run.out.find("the value was not written"), std::string::npos) << run.out;
+}
+
+TEST_P(EndToEndTest, RegistrySetThenGet) {
+  const auto name = ValueName();
+  const auto set = Client({"registry", "set", "HKCU", "Software\\MarvoxEndToEnd", name, "hello world"});
+  EXPECT_EQ(set.status, kExitDone) << set.err;
+  EXPECT_EQ(set.out, "the value was set\n");
+  const auto get = Client({"registry", "get", "HKEY_CURRENT_USER", "Software", "--sub-key", "MarvoxEndToEnd", name});
+  EXPECT_EQ(get.status, kExitDone) << get.err;
+  EXPECT_EQ(get.out, "hello world\n");
+  if (wine()) return;
+  // The same value as the device's registry holds it.
+  auto& registry = platform().registry;
+  platform::RegistryKey key = 0;
+  ASSERT_EQ(registry.OpenKey(0x80000001, u"Software\\MarvoxEndToEnd", platform::kKeyQueryValue, key), 0);
+  std::uint8_t data[64] = {};
+  std::uint32_t type = 0, size = sizeof data;
+  EXPECT_EQ(registry.QueryValue(key, *text::FromUtf8(name), type, data, size), 0);
+  registry.CloseKey(key);
+  EXPECT_EQ(type, platform::kRegistryString);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), Utf16Le(u"hello world") + std::string(2, '\0'));
+}
+
+TEST_P(EndToEndTest, RegistryRefusalsInWords) {
+  const auto root = Client({"registry", "get", "HKEY_NOWHERE", "Software", "x"});
+  EXPECT_EQ(root.status, kExitNegative);
+  EXPECT_NE(root.out.find("the root key is not one of the four"), std::string::npos) << root.out;
+  const auto missing = Client({"--json", "registry", "get", "HKLM", "Software\\MarvoxEndToEnd\\Nowhere", "x"});
+  EXPECT_EQ(missing.status, kExitNegative);
+  EXPECT_EQ(nlohmann::json::parse(missing.out)["status"], "2");
+}
+
+TEST_P(EndToEndTest, RegistrySave) {
+  const auto run = Client({"registry", "save", DevicePath(u"registry.bak")});
+  if (simulated()) {
+    EXPECT_EQ(run.status, kExitDone) << run.out << run.err;
+    EXPECT_EQ(run.out, "the registry was saved\n");
+    EXPECT_TRUE(fs::is_regular_file(HostPath(ScratchPath(u"registry.bak"))));
+  } else {
+    // A desktop has no registry-copy function.
+    EXPECT_EQ(run.status, kExitNegative) << run.out << run.err;
+    EXPECT_NE(run.out.find("the registry was not saved"), std::string::npos) << run.out;
+  }
+}
+
+TEST_P(EndToEndTest, ComRegisterRunsTheServersRegistration) {
+  fs::copy_file(build_.library("marvox-test-server-registers"), HostPath(ScratchPath(u"server.dll")));
+  fs::copy_file(build_.library("marvox-test-server-answers-one"), HostPath(ScratchPath(u"other.ocx")));
+  const auto registered = Client({"com", "register", DevicePath(u"server.dll")});
+  EXPECT_EQ(registered.status, kExitDone) << registered.out << registered.err;
+  EXPECT_EQ(registered.out, "the server registered itself\n");
+  const auto failed = Client({"--json", "com", "register", DevicePath(u"other.ocx")});
+  EXPECT_EQ(failed.status, kExitNegative);
+  EXPECT_EQ(nlohmann::json::parse(failed.out)["registered"], false);
+}
+
+std::vector<std::string> Builds() {
+  std::vector<std::string> builds = {"ThisBuild"};
+  if (testing::OnSimulatedDevice()) builds.push_back("WindowsBuildUnderWine");
+  return builds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, EndToEndTest, ::testing::ValuesIn(Builds()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace marvox
