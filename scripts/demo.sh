@@ -1,6 +1,7 @@
 #!/bin/sh
-# The demonstration: a simulated Windows CE device, and the module's calls
-# made through the device service, with what they answer.
+# The demonstration: a simulated Windows CE device, its device service, and
+# one story told through the desktop client marvoxctl, with each step's
+# decoded answer.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
@@ -8,41 +9,73 @@ cmake --preset native >/dev/null
 cmake --build --preset native >/dev/null
 bin=build/native/bin
 device="$(mktemp -d /tmp/marvox-demo-device.XXXXXX)"
-trap 'rm -rf "$device"' EXIT
 export MARVOX_DEVICE="$device"
+service=""
+finish() {
+  if [ -n "$service" ]; then
+    kill -INT "$service" 2>/dev/null || true
+    wait "$service" 2>/dev/null || true
+  fi
+  rm -rf "$device"
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
 
 step() { printf '\n== %s\n' "$*"; }
+# One client command and its answer; a negative outcome is part of the story.
+ctl() {
+  printf '$ marvoxctl %s\n' "$*"
+  status=0
+  "$bin/marvoxctl" "$@" || status=$?
+  [ "$status" -eq 0 ] || printf '(exit status %s)\n' "$status"
+}
 
 step "create a simulated Windows CE 4.10 device in $device"
 "$bin/marvox-sim" create --os 4.10 --locale 1031
 "$bin/marvox-sim" show
 
+step "start the device service on a free loopback port"
+"$bin/marvox-device" serve --port 0 --port-file "$device/service.port" 2>"$device/service.log" &
+service=$!
+tries=0
+until [ -s "$device/service.port" ]; do
+  tries=$((tries + 1))
+  [ "$tries" -le 200 ] || { cat "$device/service.log"; exit 1; }
+  sleep 0.05
+done
+MARVOX_PORT="$(cat "$device/service.port")"
+export MARVOX_PORT
+echo "listening on 127.0.0.1 port $MARVOX_PORT; the client finds the token in $device/service.token"
+
 step "the device describes itself"
-"$bin/marvox-device" invoke CeGetProcessor
-"$bin/marvox-device" invoke CeGetUserDefaultLCID
-"$bin/marvox-device" invoke CeGetDLLVersion
+ctl device info
+ctl device locale
+ctl device version
+
+step "a profile value set and read back, and the file as the device stores it"
+ctl profile set '\panel.ini' Display Brightness 80
+ctl profile set '\panel.ini' Display Name 'front panel ; left'
+ctl profile get-number '\panel.ini' display brightness
+ctl profile get '\panel.ini' DISPLAY name
+ctl profile get '\panel.ini' Display Contrast --default 'not set'
+od -A d -c "$device/files/panel.ini"
+
+step "registry values set, read back and saved into a device file"
+ctl registry set HKLM 'Software\Marvox\Demo' Greeting 'hello from the desktop'
+ctl registry get hkey_local_machine 'SOFTWARE\Marvox' --sub-key Demo greeting
+ctl --json registry get HKLM 'Software\Marvox\Demo' Missing
+ctl registry get HKLN 'Software\Marvox\Demo' Greeting
+ctl registry save '\registry.copy'
+"$bin/marvox-sim" registry list --copy '\registry.copy' 'HKEY_LOCAL_MACHINE\Software\Marvox'
 
 step "COM servers on the device register themselves"
 cp "$bin/libmarvox-test-server-registers.so" "$device/files/Windows/marvoxdemo.dll"
-cp "$bin/libmarvox-test-server-answers-one.so" "$device/files/Windows/refusing.ocx"
-"$bin/marvox-device" invoke CeRegisterCOM '\Windows\marvoxdemo.dll'
-"$bin/marvox-device" invoke CeRegisterCOM '\Windows\refusing.ocx'
-"$bin/marvox-device" invoke CeRegisterCOM '\Windows\absent.dll'
+ctl com register '\Windows\marvoxdemo.dll'
+ctl com register '\Windows\absent.dll'
 
-step "registry: a value written and read back by the calls, and seen on the device"
-"$bin/marvox-device" invoke CeSetRegValue HKEY_LOCAL_MACHINE 'Software\Marvox' Demo Greeting 'hello from the desktop'
-"$bin/marvox-device" invoke CeGetRegValue hkey_local_machine 'SOFTWARE\Marvox' Demo greeting
-"$bin/marvox-sim" registry set 'HKEY_LOCAL_MACHINE\Software\Marvox\Demo' Count 5 --number
-"$bin/marvox-device" invoke CeGetRegValue HKEY_LOCAL_MACHINE 'Software\Marvox' Demo Count
-"$bin/marvox-sim" registry list 'HKEY_LOCAL_MACHINE\Software\Marvox'
+step "any call with its bytes, and what the service refuses"
+ctl --trace raw CeGetDLLVersion
+ctl raw CeFormatDisk
 
-step "registry: saved into a device file, and the copy listed"
-"$bin/marvox-device" invoke CeSaveRegistry '\registry.copy'
-"$bin/marvox-sim" registry list --copy '\registry.copy' 'HKEY_LOCAL_MACHINE\Software\Marvox'
-
-step "profile files: set values, read them back, and the file as the device stores it"
-"$bin/marvox-device" invoke CeMyWritePrivateProfileString Display Brightness 80 '\panel.ini'
-"$bin/marvox-device" invoke CeMyWritePrivateProfileString Display Name 'front panel ; left' '\panel.ini'
-"$bin/marvox-device" invoke CeMyGetPrivateProfileString display name none '\panel.ini'
-"$bin/marvox-device" invoke CeMyGetPrivateProfileInt DISPLAY brightness 0 '\panel.ini'
-od -A d -c "$device/files/panel.ini"
+step "the service's log: one line per call, never the token"
+grep ' call ' "$device/service.log" | sed 's/^[^ ]* //'

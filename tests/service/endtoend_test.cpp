@@ -4,7 +4,12 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include <thread>
+
 #include "client_runs.h"
+#include "replies.h"
+#include "requests.h"
+#include "service_client.h"
 #include "marvox/text/utf16.h"
 #include "module_calls.h"
 #include "service_fixture.h"
@@ -178,6 +183,48 @@ TEST_P(EndToEndTest, ComRegisterRunsTheServersRegistration) {
   const auto failed = Client({"--json", "com", "register", DevicePath(u"other.ocx")});
   EXPECT_EQ(failed.status, kExitNegative);
   EXPECT_EQ(nlohmann::json::parse(failed.out)["registered"], false);
+}
+
+// 16 clients at once, each with calls of its own, each getting its own replies.
+TEST_P(EndToEndTest, SixteenClientsAtOnceGetTheirOwnReplies) {
+  constexpr int kClients = 16, kRounds = 8;
+  for (int i = 0; i < kClients; ++i) {
+    const auto name = u"client" + text::FromAscii(std::to_string(i)) + u".ini";
+    WriteDeviceFile(ScratchPath(name), "[Client]\r\nName=value-" + std::to_string(i) + "\r\n");
+  }
+  std::vector<std::string> failures(kClients);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.emplace_back([&, i] {
+      const auto fail = [&](const std::string& what) {
+        if (failures[i].empty()) failures[i] = what;
+      };
+      try {
+        client::ServiceClient connection("127.0.0.1", service().port(), service().token(), std::chrono::seconds(60));
+        const auto valueName = "client-" + std::to_string(i) + "-" + GetParam();
+        const auto profile = DevicePath(u"client" + text::FromAscii(std::to_string(i)) + u".ini");
+        for (int round = 0; round < kRounds; ++round) {
+          const auto data = "client " + std::to_string(i) + " round " + std::to_string(round);
+          const auto set = client::DecodeRegistrySet(connection.Call(
+              "CeSetRegValue", client::RegistryRequest("HKCU", "Software\\MarvoxConcurrency", "", valueName, data)));
+          if (set.outcome != client::Outcome::done) fail("set: " + set.words);
+          const auto get = client::DecodeRegistryGet(connection.Call(
+              "CeGetRegValue", client::RegistryRequest("HKCU", "Software\\MarvoxConcurrency", "", valueName, "")));
+          if (get.words != data) fail("get: " + get.words + " instead of " + data);
+          const auto read = client::DecodeProfileText(
+              connection.Call("CeMyGetPrivateProfileString", client::ProfileReadRequest(profile, "Client", "Name", "")));
+          if (read.words != "value-" + std::to_string(i)) fail("profile: " + read.words);
+          if (connection.Call("CeGetDLLVersion", {}) != Bytes{10, 0, 0, 0}) fail("version");
+          if (client::DecodeLocale(connection.Call("CeGetUserDefaultLCID", {})).words.rfind("locale 1033", 0) != 0)
+            fail("locale");
+        }
+      } catch (const std::exception& error) {
+        fail(error.what());
+      }
+    });
+  }
+  for (auto& thread : clients) thread.join();
+  for (int i = 0; i < kClients; ++i) EXPECT_EQ(failures[i], "") << "client " << i;
 }
 
 std::vector<std::string> Builds() {
