@@ -10,6 +10,20 @@ constexpr std::uint32_t kMaxReplyFrame = 16u << 20;
 
 }  // namespace
 
+// Starts operation with a handler that notes its outcome, and runs it to its
+// end or the timeout.
+template <typename Operation>
+asio::error_code ServiceClient::Await(Operation operation, const std::string& doing) {
+  asio::error_code error;
+  bool finished = false;
+  operation([&](const asio::error_code& result, auto&&...) {
+    error = result;
+    finished = true;
+  });
+  Finish(finished, doing);
+  return error;
+}
+
 ServiceClient::ServiceClient(const std::string& host, std::uint16_t port, std::string_view token,
                              std::chrono::milliseconds timeout)
     : socket_(io_), timeout_(timeout), service_(host + " port " + std::to_string(port)) {
@@ -17,12 +31,7 @@ ServiceClient::ServiceClient(const std::string& host, std::uint16_t port, std::s
   asio::ip::tcp::resolver resolver(io_);
   const auto endpoints = resolver.resolve(host, std::to_string(port), error);
   if (error) throw ClientFailure("cannot find the device service's host " + host + ": " + error.message());
-  bool finished = false;
-  asio::async_connect(socket_, endpoints, [&](const asio::error_code& result, const auto&) {
-    error = result;
-    finished = true;
-  });
-  Finish(finished, "connecting");
+  error = Await([&](auto handler) { asio::async_connect(socket_, endpoints, handler); }, "connecting");
   if (error)
     throw ClientFailure("cannot connect to the device service at " + service_ + ": " + error.message() +
                         " (is it running?)");
@@ -55,13 +64,7 @@ void ServiceClient::Finish(const bool& finished, const std::string& doing) {
 }
 
 void ServiceClient::Write(const protocol::Bytes& frame) {
-  asio::error_code error;
-  bool finished = false;
-  asio::async_write(socket_, asio::buffer(frame), [&](const asio::error_code& result, std::size_t) {
-    error = result;
-    finished = true;
-  });
-  Finish(finished, "sending");
+  const auto error = Await([&](auto handler) { asio::async_write(socket_, asio::buffer(frame), handler); }, "sending");
   if (error) throw ClientFailure("the device service at " + service_ + " went away: " + error.message());
 }
 
@@ -69,24 +72,14 @@ void ServiceClient::Write(const protocol::Bytes& frame) {
 protocol::Frame ServiceClient::ReadFrame() {
   std::array<std::uint8_t, protocol::kHeaderBytes> header{};
   protocol::Frame frame;
-  asio::error_code error;
-  bool finished = false;
-  asio::async_read(socket_, asio::buffer(header), [&](const asio::error_code& result, std::size_t) {
-    error = result;
-    finished = true;
-  });
-  Finish(finished, "waiting for its answer");
+  auto error =
+      Await([&](auto handler) { asio::async_read(socket_, asio::buffer(header), handler); }, "waiting for its answer");
   const auto length = error ? 0 : protocol::FrameLength(header);
   if (!error && (length == 0 || length > kMaxReplyFrame))
     throw ClientFailure("the device service sent a frame of " + std::to_string(length) + " bytes");
   if (!error) {
     std::vector<std::uint8_t> body(length);
-    finished = false;
-    asio::async_read(socket_, asio::buffer(body), [&](const asio::error_code& result, std::size_t) {
-      error = result;
-      finished = true;
-    });
-    Finish(finished, "taking its answer");
+    error = Await([&](auto handler) { asio::async_read(socket_, asio::buffer(body), handler); }, "taking its answer");
     frame.kind = body[0];
     frame.body.assign(body.begin() + 1, body.end());
   }

@@ -31,6 +31,8 @@ public:
 private:
   protocol::Frame ReadFrame();
   void Write(const protocol::Bytes& frame);
+  template <typename Operation>
+  asio::error_code Await(Operation operation, const std::string& doing);
   // Runs the started operations to their end, or fails when time runs out.
   void Finish(const bool& finished, const std::string& doing);
 
