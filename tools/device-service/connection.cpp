@@ -9,6 +9,10 @@ using protocol::ErrorCode;
 Connection::Connection(asio::ip::tcp::socket socket, ServiceContext& context, std::uint64_t number)
     : socket_(std::move(socket)), deadline_(context.io), context_(context), number_(number) {}
 
+Connection::~Connection() {
+  if (!closed_) context_.closed(number_);
+}
+
 void Connection::Log(const std::string& text) const { context_.log.Line("[" + std::to_string(number_) + "] " + text); }
 
 void Connection::Start() {
@@ -111,16 +115,24 @@ void Connection::OnCall(std::span<const std::uint8_t> body) {
 
 void Connection::RunCall(const RemoteCallInfo& call, protocol::Bytes request) {
   busy_ = true;
-  // The work guard keeps the network thread running until the reply is back.
+  // The work guard keeps the network thread running until the answer is back.
   context_.calls.Start([self = shared_from_this(), &call, request = std::move(request),
                         work = asio::make_work_guard(context_.io)]() mutable {
-    const auto started = std::chrono::steady_clock::now();
-    auto outcome = self->context_.module.Invoke(call, request);
-    self->context_.log.Call(self->number_, call.name, request, outcome.reply,
-                            std::chrono::steady_clock::now() - started);
-    for (const auto& breach : outcome.breaches) self->Log("CONTRACT BREACH in " + std::string(call.name) + ": " + breach);
-    asio::post(self->context_.io, [self, reply = std::move(outcome.reply)] {
-      self->Send(protocol::EncodeReply(reply), [self] {
+    protocol::Bytes answer;
+    try {
+      const auto started = std::chrono::steady_clock::now();
+      auto outcome = self->context_.module.Invoke(call, request);
+      self->context_.log.Call(self->number_, call.name, request, outcome.reply,
+                              std::chrono::steady_clock::now() - started);
+      for (const auto& breach : outcome.breaches)
+        self->Log("CONTRACT BREACH in " + std::string(call.name) + ": " + breach);
+      answer = protocol::EncodeReply(outcome.reply);
+    } catch (const std::exception& error) {
+      self->Log("the call " + std::string(call.name) + " failed: " + error.what());
+      answer = protocol::EncodeError(protocol::ErrorCode::callFailed, protocol::Describe(protocol::ErrorCode::callFailed));
+    }
+    asio::post(self->context_.io, [self, answer = std::move(answer)]() mutable {
+      self->Send(std::move(answer), [self] {
         self->busy_ = false;
         self->ReadFrame();
       });

@@ -41,6 +41,8 @@ struct ServiceContext {
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
   Connection(asio::ip::tcp::socket socket, ServiceContext& context, std::uint64_t number);
+  // Also a connection that a failed handler left behind is told closed.
+  ~Connection();
   void Start();
   // Refuses the client at once: the service has no room for it.
   void Turn(protocol::ErrorCode why);

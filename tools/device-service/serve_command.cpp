@@ -74,7 +74,15 @@ int RunServe(const ServeOptions& options) {
     });
     service.Shutdown([&] { signals.cancel(); });
   });
-  io.run();
+  // A handler that fails costs its connection at most, never the service.
+  for (;;) {
+    try {
+      io.run();
+      break;
+    } catch (const std::exception& error) {
+      log.Line(std::string("a connection failed inside the service: ") + error.what());
+    }
+  }
   log.Line("stopped");
   return 0;
 }

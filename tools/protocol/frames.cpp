@@ -26,7 +26,9 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
 
 }  // namespace
 
-bool EndsConnection(ErrorCode code) { return code != ErrorCode::unknownCall && code != ErrorCode::callUnavailable; }
+bool EndsConnection(ErrorCode code) {
+  return code != ErrorCode::unknownCall && code != ErrorCode::callUnavailable && code != ErrorCode::callFailed;
+}
 
 std::string Describe(ErrorCode code) {
   switch (code) {
@@ -40,6 +42,7 @@ std::string Describe(ErrorCode code) {
     case ErrorCode::callUnavailable: return "the loaded module does not export the call";
     case ErrorCode::serviceBusy: return "the service has as many connections as it takes";
     case ErrorCode::shuttingDown: return "the service is shutting down";
+    case ErrorCode::callFailed: return "the service could not carry the call through";
   }
   return "protocol error " + std::to_string(static_cast<unsigned>(code));
 }

@@ -37,10 +37,12 @@ enum class ErrorCode : std::uint16_t {
   callUnavailable = 8,
   serviceBusy = 9,
   shuttingDown = 10,
+  callFailed = 11,
 };
 
 // Whether the service ends the connection after sending this error: every
-// error does except a call it will not run, whose frame was sound.
+// error does except a call it did not run or could not finish, whose frame
+// was sound.
 bool EndsConnection(ErrorCode code);
 
 // The error in words, for logs and clients; also for codes this side does not know.
