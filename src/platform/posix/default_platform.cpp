@@ -8,7 +8,10 @@ Platform& DefaultPlatform() {
   static sim::DeviceSystemInfo system;
   static sim::DeviceLibraries libraries;
   static sim::DeviceNamedLocks locks;
-  static Platform platform{heap, files, system, libraries, locks};
+  static sim::DeviceWindowManager windows;
+  static sim::DeviceProcesses processes;
+  static sim::DeviceSharedMemory sharedMemory;
+  static Platform platform{heap, files, system, libraries, locks, windows, processes, sharedMemory};
   return platform;
 }
 

@@ -8,7 +8,10 @@ Platform& DefaultPlatform() {
   static win32::Win32SystemInfo system;
   static win32::Win32Libraries libraries;
   static win32::Win32NamedLocks locks;
-  static Platform platform{heap, files, system, libraries, locks};
+  static win32::Win32WindowManager windows;
+  static win32::Win32Processes processes;
+  static win32::Win32SharedMemory sharedMemory;
+  static Platform platform{heap, files, system, libraries, locks, windows, processes, sharedMemory};
   return platform;
 }
 

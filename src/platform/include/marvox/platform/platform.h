@@ -3,7 +3,10 @@
 #include "marvox/platform/heap.h"
 #include "marvox/platform/libraries.h"
 #include "marvox/platform/named_locks.h"
+#include "marvox/platform/processes.h"
+#include "marvox/platform/shared_memory.h"
 #include "marvox/platform/system_info.h"
+#include "marvox/platform/window_manager.h"
 
 namespace marvox::platform {
 
@@ -16,6 +19,9 @@ struct Platform {
   SystemInfo& system;
   Libraries& libraries;
   NamedLocks& locks;
+  WindowManager& windows;
+  Processes& processes;
+  SharedMemory& sharedMemory;
 };
 
 // The platform of the linked backend.
