@@ -1,5 +1,7 @@
 // The exported remote calls: each binds its body to the linked platform.
 #include "../device/device_info.h"
+#include "../runtime/runtime_commands.h"
+#include "../runtime/runtime_launch.h"
 #include "marvox/remote_calls.h"
 
 #if defined(_WIN32)
