@@ -8,7 +8,8 @@ cmake --preset native >/dev/null
 cmake --build --preset native >/dev/null
 bin=build/native/bin
 device="$(mktemp -d /tmp/marvox-demo-device.XXXXXX)"
-trap 'rm -rf "$device"' EXIT
+# A runtime left running by a failed step is stopped before its device goes.
+trap '"$bin/marvox-device" invoke CeStopRuntime >/dev/null 2>&1 || true; rm -rf "$device"' EXIT
 export MARVOX_DEVICE="$device"
 
 step() { printf '\n== %s\n' "$*"; }
@@ -21,6 +22,38 @@ step "the device describes itself"
 "$bin/marvox-device" invoke CeGetProcessor
 "$bin/marvox-device" invoke CeGetUserDefaultLCID
 "$bin/marvox-device" invoke CeGetDLLVersion
+
+step "install the stand-in runtime as \\Panel\\BIN\\Marvox.EXE"
+"$bin/marvox-sim" install-runtime --dir '\Panel\'
+journal="$device/files/Panel/BIN/Marvox.EXE.journal"
+
+# Waits until a reply's hex line says $2, asking $1 again and again.
+await() {
+  tries=0
+  until "$bin/marvox-device" invoke "$1" | grep -q "hex:   $2\$"; do
+    tries=$((tries + 1)); [ "$tries" -le 200 ] || { echo "demo: $1 never said $2" >&2; exit 1; }
+    sleep 0.05
+  done
+}
+
+step "the runtime: status, start through CeStartRuntime, status again"
+"$bin/marvox-device" invoke CeGetRemStatus
+"$bin/marvox-device" invoke CeStartRuntime '\Panel\'
+await CeGetRemStatus "06 01"
+"$bin/marvox-device" invoke CeGetRemStatus
+"$bin/marvox-device" invoke CeStartRuntime '\Panel\'
+
+step "reload its screen, post it message 1500 (wParam 7, lParam -1), stop it"
+"$bin/marvox-device" invoke CeReloadScreen
+"$bin/marvox-device" invoke CePostMessage 1500 7 -1
+"$bin/marvox-device" invoke CeStopRuntime
+await CeGetRemStatus "06 00"
+"$bin/marvox-device" invoke CePostMessage 1500 7 -1
+
+step "what the stand-in runtime received ($journal)"
+tries=0
+until grep -q '^end$' "$journal"; do tries=$((tries + 1)); [ "$tries" -le 200 ] || break; sleep 0.05; done
+cat "$journal"
 
 step "COM servers on the device register themselves"
 cp "$bin/libmarvox-test-server-registers.so" "$device/files/Windows/marvoxdemo.dll"

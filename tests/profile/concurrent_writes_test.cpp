@@ -45,15 +45,15 @@ class ConcurrentWritesTest : public ProfileTest {};
 TEST_F(ConcurrentWritesTest, NoWriteThatAnsweredOneIsLost) {
   const auto file = ScratchPath(u"shared.ini");
   const auto program = platform::ThisProgramFolder() / platform::ExecutableFileName("profile_writer");
-  std::vector<platform::HostProcess> writers;
+  std::vector<std::unique_ptr<platform::HostProcess>> writers;
   for (int writer = 0; writer < kWriters; ++writer) {
-    const auto started = platform::StartHostProgram(
+    auto started = platform::HostProcess::Start(
         program, {*text::ToUtf8(file), std::to_string(writer), std::to_string(kKeysEach),
                   HostPath(ScratchPath(u"results-" + text::FromAscii(std::to_string(writer)))).string()});
     ASSERT_TRUE(started) << program.string();
-    writers.push_back(*started);
+    writers.push_back(std::move(started));
   }
-  for (const auto writer : writers) EXPECT_EQ(platform::WaitForHostProgram(writer), 0);
+  for (const auto& writer : writers) EXPECT_EQ(writer->WaitForExit(std::chrono::minutes(2)), 0);
 
   std::map<std::string, std::string> answeredOne;
   int answers = 0;

@@ -1,63 +1,128 @@
 #include <windows.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
 
 #include "marvox/platform/host_processes.h"
+#include "marvox/text/letter_case.h"
+#include "marvox/text/utf16.h"
+#include "wide.h"
 
 namespace marvox::platform {
 namespace {
 
-std::wstring FromUtf8(const std::string& text) {
-  if (text.empty()) return {};
-  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
-  return wide;
+namespace fs = std::filesystem;
+
+std::wstring WideFromUtf8(const std::string& text) {
+  const auto units = text::FromUtf8(text).value_or(u"");
+  return win32::Wide(units);
 }
 
-// One word of a command line as the C runtime splits it again: quoted, with
-// the backslashes before a quote doubled.
-void AppendQuoted(std::wstring& line, const std::wstring& word) {
-  line += L'"';
+std::string Utf8FromWide(const wchar_t* text) {
+  return text::ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text))).value_or("");
+}
+
+// One word of a command line, quoted so that the usual splitting gives it
+// back unchanged.
+std::wstring Quoted(const std::wstring& word) {
+  std::wstring quoted = L"\"";
   std::size_t backslashes = 0;
   for (const wchar_t unit : word) {
     if (unit == L'\\') {
       ++backslashes;
       continue;
     }
-    line.append(unit == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    quoted.append(unit == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    quoted += unit;
     backslashes = 0;
-    line += unit;
   }
-  line.append(backslashes * 2, L'\\');
-  line += L'"';
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\"";
+}
+
+HANDLE AsHandle(std::uintptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+}  // namespace
+
+std::unique_ptr<HostProcess> HostProcess::Start(const fs::path& program, const std::vector<std::string>& arguments) {
+  std::wstring line = Quoted(program.wstring());
+  for (const auto& argument : arguments) line += L" " + Quoted(WideFromUtf8(argument));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION created{};
+  if (!CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                      nullptr, &startup, &created)) {
+    return nullptr;
+  }
+  CloseHandle(created.hThread);
+  return std::unique_ptr<HostProcess>(
+      new HostProcess(reinterpret_cast<std::uintptr_t>(created.hProcess), created.dwProcessId));
+}
+
+HostProcess::~HostProcess() {
+  Kill();
+  CloseHandle(AsHandle(handle_));
+}
+
+std::optional<int> HostProcess::WaitForExit(std::chrono::milliseconds timeout) {
+  if (!exitCode_ && WaitForSingleObject(AsHandle(handle_), static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0) {
+    DWORD code = 0;
+    GetExitCodeProcess(AsHandle(handle_), &code);
+    exitCode_ = static_cast<int>(code);
+  }
+  return exitCode_;
+}
+
+void HostProcess::Kill() {
+  if (exitCode_) return;
+  TerminateProcess(AsHandle(handle_), 137);
+  WaitForExit(std::chrono::hours(1));
+}
+
+std::uint32_t ThisProcessId() { return GetCurrentProcessId(); }
+
+namespace {
+
+std::vector<DWORD> ProcessesOf(const fs::path& program) {
+  const std::u16string wanted = program.filename().u16string();
+  std::vector<DWORD> found;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return found;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (text::EqualsIgnoreCase(reinterpret_cast<const char16_t*>(entry.szExeFile), wanted)) {
+      found.push_back(entry.th32ProcessID);
+    }
+  }
+  CloseHandle(snapshot);
+  return found;
 }
 
 }  // namespace
 
-std::optional<HostProcess> StartHostProgram(const std::filesystem::path& program,
-                                            const std::vector<std::string>& arguments) {
-  std::wstring line;
-  AppendQuoted(line, program.wstring());
-  for (const auto& argument : arguments) {
-    line += L' ';
-    AppendQuoted(line, FromUtf8(argument));
+std::size_t CountHostProcesses(const fs::path& program) { return ProcessesOf(program).size(); }
+
+void KillHostProcesses(const fs::path& program) {
+  for (const DWORD id : ProcessesOf(program)) {
+    const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+    if (!process) continue;  // gone already
+    if (TerminateProcess(process, 137)) WaitForSingleObject(process, 30000);
+    CloseHandle(process);
   }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION started{};
-  if (!CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &started)) {
-    return std::nullopt;
-  }
-  CloseHandle(started.hThread);
-  return reinterpret_cast<HostProcess>(started.hProcess);
 }
 
-int WaitForHostProgram(HostProcess process) {
-  const HANDLE handle = reinterpret_cast<HANDLE>(process);
-  DWORD status = 0;
-  const bool ended = WaitForSingleObject(handle, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(handle, &status);
-  CloseHandle(handle);
-  return ended ? static_cast<int>(status) : -1;
+// The device starts a program with the command line alone; a desktop
+// command line names the program first. A device command line begins with
+// "/", which no program name of Windows does.
+std::vector<std::string> ProgramArguments(int, char**) {
+  const wchar_t* line = GetCommandLineW();
+  if (line[0] == L'/') return {Utf8FromWide(line)};
+  int count = 0;
+  wchar_t** words = CommandLineToArgvW(line, &count);
+  std::vector<std::string> arguments;
+  for (int i = 1; words && i < count; ++i) arguments.push_back(Utf8FromWide(words[i]));
+  LocalFree(words);
+  return arguments;
 }
 
 std::string ExecutableFileName(std::string_view base) { return std::string(base) + ".exe"; }

@@ -15,7 +15,8 @@ ModuleHandle LoadHostLibrary(const std::filesystem::path& path);
 // The file name this platform gives the shared library called base.
 std::string SharedLibraryFileName(std::string_view base);
 
-// The folder of the running program.
+// The running program's own file, and its folder.
+std::filesystem::path ThisProgramPath();
 std::filesystem::path ThisProgramFolder();
 
 }  // namespace marvox::platform

@@ -1,24 +1,53 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// For the programs that host the module and their tests: programs of the
-// machine itself, started with this process's environment and folder.
+// For tools and tests: programs of the machine itself, started with separate
+// arguments, waited for and ended.
 namespace marvox::platform {
 
-using HostProcess = std::uintptr_t;
-
-// Arguments are UTF-8. Nothing when the program cannot be started.
-std::optional<HostProcess> StartHostProgram(const std::filesystem::path& program,
+class HostProcess {
+public:
+  // Arguments are UTF-8; the program's standard streams are the null device.
+  // Nothing when the program cannot be started.
+  static std::unique_ptr<HostProcess> Start(const std::filesystem::path& program,
                                             const std::vector<std::string>& arguments);
+  // Ends the process when it still runs: nothing is left behind.
+  ~HostProcess();
+  HostProcess(const HostProcess&) = delete;
+  HostProcess& operator=(const HostProcess&) = delete;
 
-// Waits for the program to end; its exit status, or -1 when it did not exit
-// normally.
-int WaitForHostProgram(HostProcess process);
+  std::uint32_t Id() const { return id_; }
+  // Its exit code once it has ended, waiting at most timeout.
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+  void Kill();
+
+private:
+  HostProcess(std::uintptr_t handle, std::uint32_t id) : handle_(handle), id_(id) {}
+  std::uintptr_t handle_;
+  std::uint32_t id_;
+  std::optional<int> exitCode_;
+};
+
+std::uint32_t ThisProcessId();
+
+// The running processes of a program file, however they were started (on
+// Windows, whose list tells file names only, of a program file of that
+// name): how many there are, and ending them all, waiting until they have.
+std::size_t CountHostProcesses(const std::filesystem::path& program);
+void KillHostProcesses(const std::filesystem::path& program);
+
+// The arguments of the running program after its own name, as UTF-8. A
+// program started the way the device starts programs, with a command line
+// that does not name the program first, gets that whole command line as its
+// one argument.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // The file name this platform gives the program called base.
 std::string ExecutableFileName(std::string_view base);
