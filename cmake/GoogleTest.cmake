@@ -11,11 +11,17 @@ include(GoogleTest)
 
 # Registers a GoogleTest executable; under Wine the cases are listed through
 # the cross-compiling emulator, which is slow to start, hence the timeouts.
+# An optional resource lock keeps its cases from running beside others that
+# take the same lock.
 function(marvox_add_gtest target)
+  set(lock "")
+  if(ARGC GREATER 1)
+    set(lock RESOURCE_LOCK ${ARGV1})
+  endif()
   target_link_libraries(${target} PRIVATE GTest::gtest_main)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     NO_PRETTY_TYPES NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 ${lock})
 endfunction()

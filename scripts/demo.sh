@@ -12,7 +12,9 @@ device="$(mktemp -d /tmp/marvox-demo-device.XXXXXX)"
 export MARVOX_DEVICE="$device"
 service=""
 finish() {
+  # A runtime left running by a failed step is stopped before its device goes.
   if [ -n "$service" ]; then
+    "$bin/marvoxctl" runtime stop >/dev/null 2>&1 || true
     kill -INT "$service" 2>/dev/null || true
     wait "$service" 2>/dev/null || true
   fi
@@ -34,6 +36,10 @@ step "create a simulated Windows CE 4.10 device in $device"
 "$bin/marvox-sim" create --os 4.10 --locale 1031
 "$bin/marvox-sim" show
 
+step "install the stand-in runtime as \\Panel\\BIN\\Marvox.EXE"
+"$bin/marvox-sim" install-runtime --dir '\Panel\'
+journal="$device/files/Panel/BIN/Marvox.EXE.journal"
+
 step "start the device service on a free loopback port"
 "$bin/marvox-device" serve --port 0 --port-file "$device/service.port" 2>"$device/service.log" &
 service=$!
@@ -51,6 +57,27 @@ step "the device describes itself"
 ctl device info
 ctl device locale
 ctl device version
+
+# Waits until the runtime's status is $1 (0: running, 1: not running).
+await_runtime() {
+  tries=0
+  until status=0 && "$bin/marvoxctl" runtime status >/dev/null || status=$?; [ "$status" -eq "$1" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -le 200 ] || { echo "demo: the runtime's status never became $1" >&2; exit 1; }
+    sleep 0.05
+  done
+}
+
+step "start the runtime from its installation directory"
+ctl runtime status
+ctl runtime start '\Panel'
+await_runtime 0
+ctl runtime status
+ctl runtime start '\Panel'
+
+step "make it reload its screen, and post it message 1500 (wParam 7, lParam -1)"
+ctl runtime reload
+ctl runtime post 1500 7 -1
 
 step "a profile value set and read back, and the file as the device stores it"
 ctl profile set '\panel.ini' Display Brightness 80
@@ -72,6 +99,17 @@ step "COM servers on the device register themselves"
 cp "$bin/libmarvox-test-server-registers.so" "$device/files/Windows/marvoxdemo.dll"
 ctl com register '\Windows\marvoxdemo.dll'
 ctl com register '\Windows\absent.dll'
+
+step "stop the runtime"
+ctl runtime stop
+await_runtime 1
+ctl runtime status
+ctl runtime post 1500 7 -1
+
+step "what the stand-in runtime received ($journal)"
+tries=0
+until grep -q '^end$' "$journal"; do tries=$((tries + 1)); [ "$tries" -le 200 ] || break; sleep 0.05; done
+cat "$journal"
 
 step "any call with its bytes, and what the service refuses"
 ctl --trace raw CeGetDLLVersion

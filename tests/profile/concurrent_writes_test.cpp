@@ -53,7 +53,7 @@ TEST_F(ConcurrentWritesTest, NoWriteThatAnsweredOneIsLost) {
     ASSERT_TRUE(started) << program.string();
     writers.push_back(std::move(started));
   }
-  for (const auto& writer : writers) EXPECT_EQ(writer->Wait(std::chrono::minutes(2)), 0);
+  for (const auto& writer : writers) EXPECT_EQ(writer->WaitForExit(std::chrono::minutes(2)), 0);
 
   std::map<std::string, std::string> answeredOne;
   int answers = 0;

@@ -281,7 +281,7 @@ TEST_F(ServiceSettingsTest, CreatesTheTokenWithTheDeviceOnlyItsOwnerCanRead) {
     std::this_thread::sleep_for(5ms);
   EXPECT_TRUE(platform::IsSecretFile(tokenFile));
   process->RequestStop(platform::StopRequest::terminate);
-  EXPECT_EQ(process->Wait(20s), 0);
+  EXPECT_EQ(process->WaitForExit(20s), 0);
 }
 
 TEST_F(ServiceSettingsTest, RefusesATokenFileOthersCanRead) {
@@ -295,7 +295,7 @@ TEST_F(ServiceSettingsTest, RefusesATokenFileOthersCanRead) {
       testing::ThisServiceBuild().program,
       {"serve", "--port", "0", "--token-file", (folder / "service.token").string()}, folder / "log");
   ASSERT_TRUE(process);
-  EXPECT_EQ(process->Wait(20s), 1);
+  EXPECT_EQ(process->WaitForExit(20s), 1);
   std::ifstream log(folder / "log");
   const std::string text((std::istreambuf_iterator<char>(log)), {});
   EXPECT_NE(text.find("only its owner can read"), std::string::npos) << text;

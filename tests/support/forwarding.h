@@ -108,11 +108,63 @@ private:
   platform::NamedLocks& target_;
 };
 
+class ForwardingWindowManager : public platform::WindowManager {
+public:
+  explicit ForwardingWindowManager(platform::WindowManager& target) : target_(target) {}
+  std::optional<platform::WindowHandle> FindTopLevel(std::u16string_view className) override {
+    return target_.FindTopLevel(className);
+  }
+  bool Post(platform::WindowHandle window, const platform::WindowMessage& message) override {
+    return target_.Post(window, message);
+  }
+  std::int64_t Send(platform::WindowHandle window, const platform::WindowMessage& message) override {
+    return target_.Send(window, message);
+  }
+  bool HostWindow(std::u16string_view className, const platform::MessageHandler& handler) override {
+    return target_.HostWindow(className, handler);
+  }
+
+private:
+  platform::WindowManager& target_;
+};
+
+class ForwardingProcesses : public platform::Processes {
+public:
+  explicit ForwardingProcesses(platform::Processes& target) : target_(target) {}
+  bool Create(std::u16string_view application, const std::optional<std::u16string>& commandLine,
+              platform::ProcessRecord& record) override {
+    return target_.Create(application, commandLine, record);
+  }
+  void CloseHandle(platform::ProcessHandle handle) override { target_.CloseHandle(handle); }
+
+private:
+  platform::Processes& target_;
+};
+
+class ForwardingSharedMemory : public platform::SharedMemory {
+public:
+  explicit ForwardingSharedMemory(platform::SharedMemory& target) : target_(target) {}
+  std::optional<platform::SharedBlockHandle> CreateOrOpen(std::u16string_view name, std::uint32_t size) override {
+    return target_.CreateOrOpen(name, size);
+  }
+  std::optional<platform::SharedView> MapView(platform::SharedBlockHandle block) override {
+    return target_.MapView(block);
+  }
+  void Unmap(const platform::SharedView& view) override { target_.Unmap(view); }
+  void Close(platform::SharedBlockHandle block) override { target_.Close(block); }
+
+private:
+  platform::SharedMemory& target_;
+};
+
 // A platform like base with one concern replaced.
 Platform With(const Platform& base, platform::FileSystem& files);
 Platform With(const Platform& base, platform::Libraries& libraries);
 Platform With(const Platform& base, platform::SystemInfo& system);
 Platform With(const Platform& base, platform::Registry& registry);
 Platform With(const Platform& base, platform::NamedLocks& locks);
+Platform With(const Platform& base, platform::WindowManager& windows);
+Platform With(const Platform& base, platform::Processes& processes);
+Platform With(const Platform& base, platform::SharedMemory& sharedMemory);
 
 }  // namespace marvox::testing

@@ -58,7 +58,7 @@ ServiceProcess::ServiceProcess(const fs::path& folder, std::vector<std::string> 
   // Wine may take seconds to start a program.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!fs::exists(portFile)) {
-    if (process_->Wait(std::chrono::milliseconds(5)) || std::chrono::steady_clock::now() > deadline) {
+    if (process_->WaitForExit(std::chrono::milliseconds(5)) || std::chrono::steady_clock::now() > deadline) {
       ADD_FAILURE() << "the service did not start listening; its log:\n" << Log();
       return;
     }
@@ -80,7 +80,7 @@ std::string ServiceProcess::Log() const {
 
 std::optional<int> ServiceProcess::Stop(platform::StopRequest how, std::chrono::milliseconds patience) {
   process_->RequestStop(how);
-  const auto status = process_->Wait(patience);
+  const auto status = process_->WaitForExit(patience);
   if (!status) {
     ADD_FAILURE() << "the service did not stop when asked; its log:\n" << Log();
     process_->Kill();

@@ -4,8 +4,10 @@
 #include <sstream>
 
 #include "marvox/host/service_token.h"
+#include "marvox/platform/host_modules.h"
 #include "marvox/sim/device.h"
 #include "registry_command.h"
+#include "marvox/text/utf16.h"
 
 namespace {
 
@@ -20,6 +22,16 @@ bool ParseVersion(const std::string& text, marvox::sim::DeviceSettings& settings
   settings.osMajor = major;
   settings.osMinor = minor;
   return true;
+}
+
+// Copies the stand-in runtime built beside this tool to a device path.
+void InstallRuntime(const std::string& directory) {
+  const std::string target = directory.empty() ? "\\Windows\\Marvox.EXE" : directory + "BIN\\Marvox.EXE";
+  const auto host = marvox::sim::HostPath(marvox::text::FromUtf8(target).value_or(u""));
+  if (!host) throw std::runtime_error("not a device path: " + target);
+  fs::create_directories(host->parent_path());
+  fs::copy_file(marvox::platform::ThisProgramFolder() / "marvox-runtime", *host, fs::copy_options::overwrite_existing);
+  std::cout << "runtime installed: " << target << " (" << host->string() << ")\n";
 }
 
 }  // namespace
@@ -45,6 +57,10 @@ int main(int argc, char** argv) {
 
   marvox::simulator::RegistryOptions registryOptions;
   const auto registry = marvox::simulator::AddRegistryCommands(app, registryOptions);
+  std::string runtimeDirectory;
+  auto* installRuntime = app.add_subcommand(
+      "install-runtime", "install the stand-in runtime as \\Windows\\Marvox.EXE, or as DIR\\BIN\\Marvox.EXE");
+  installRuntime->add_option("--dir", runtimeDirectory, "installation directory, with its closing \\ (such as \\Panel\\)");
 
   CLI11_PARSE(app, argc, argv);
   if (!folder.empty()) marvox::sim::UseDevice(folder);
@@ -67,6 +83,8 @@ int main(int argc, char** argv) {
       }
       std::cout << "device ready: " << target.string() << "\n"
                 << "service token file: " << tokenFile.string() << "\n";
+    } else if (*installRuntime) {
+      InstallRuntime(runtimeDirectory);
     } else if (*show) {
       const auto current = marvox::sim::CurrentDeviceFolder();
       const auto shown = marvox::sim::ReadSettings(current);

@@ -4,6 +4,8 @@
 #include "../registry/registry_calls.h"
 #include "../profile/profile_read.h"
 #include "../profile/profile_write.h"
+#include "../runtime/runtime_commands.h"
+#include "../runtime/runtime_launch.h"
 #include "marvox/remote_calls.h"
 
 #if defined(_WIN32)

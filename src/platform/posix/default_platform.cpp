@@ -9,7 +9,10 @@ Platform& DefaultPlatform() {
   static sim::DeviceLibraries libraries;
   static sim::DeviceNamedLocks locks;
   static sim::DeviceRegistry registry;
-  static Platform platform{heap, files, system, libraries, locks, registry};
+  static sim::DeviceWindowManager windows;
+  static sim::DeviceProcesses processes;
+  static sim::DeviceSharedMemory sharedMemory;
+  static Platform platform{heap, files, system, libraries, locks, registry, windows, processes, sharedMemory};
   return platform;
 }
 

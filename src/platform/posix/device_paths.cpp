@@ -1,6 +1,7 @@
 #include "device_paths.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "marvox/sim/device.h"
 #include "marvox/text/letter_case.h"
@@ -38,6 +39,21 @@ std::string MatchEntry(const fs::path& directory, const std::string& name) {
     if (candidateText && text::EqualsIgnoreCase(*candidateText, *wanted)) return candidate;
   }
   return name;
+}
+
+std::string RunTimeFileName(std::u16string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string file;
+  for (const unsigned char byte : text::ToUtf8(name).value_or("?")) {
+    if (std::isalnum(byte)) {
+      file += static_cast<char>(byte);
+    } else {
+      file += '%';
+      file += kHex[byte >> 4];
+      file += kHex[byte & 0xF];
+    }
+  }
+  return file;
 }
 
 std::optional<fs::path> DeviceFolderIfAvailable() {

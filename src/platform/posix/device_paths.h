@@ -15,6 +15,11 @@ std::optional<std::vector<std::string>> SplitDevicePath(std::u16string_view devi
 // equals it without regard to letter case; the name itself when none does.
 std::string MatchEntry(const std::filesystem::path& directory, const std::string& name);
 
+// A file name for a name of the device's run-time objects (locks, shared
+// blocks): letters and digits as they are, every other byte of its UTF-8 as
+// % and two hex digits, so that no name leaves the folder it is meant for.
+std::string RunTimeFileName(std::u16string_view name);
+
 // The current device's folder, or nothing when it cannot be made.
 std::optional<std::filesystem::path> DeviceFolderIfAvailable();
 

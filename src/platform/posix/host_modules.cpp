@@ -13,9 +13,11 @@ std::string SharedLibraryFileName(std::string_view base) { return "lib" + std::s
 
 void EnterDeviceRoot() {}
 
-std::filesystem::path ThisProgramFolder() {
+std::filesystem::path ThisProgramPath() {
   std::error_code error;
-  return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+  return std::filesystem::read_symlink("/proc/self/exe", error);
 }
+
+std::filesystem::path ThisProgramFolder() { return ThisProgramPath().parent_path(); }
 
 }  // namespace marvox::platform

@@ -1,36 +1,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <thread>
 
 #include "device_paths.h"
 #include "marvox/sim/device.h"
-#include "marvox/text/utf16.h"
 #include "posix_platform.h"
 
 namespace marvox::sim {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Lock names become file names: letters and digits as they are, every other
-// byte as two hex digits, so that no name can leave the locks folder.
-std::string LockFileName(std::u16string_view name) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string file;
-  for (const unsigned char byte : text::ToUtf8(name).value_or("?")) {
-    if (std::isalnum(byte)) {
-      file += static_cast<char>(byte);
-    } else {
-      file += '%';
-      file += kHex[byte >> 4];
-      file += kHex[byte & 0xF];
-    }
-  }
-  return file + ".lock";
-}
 
 // Open-file-description locks: one per open, so threads of one process
 // exclude each other like processes do, and the system drops the lock of a
@@ -54,7 +35,7 @@ std::optional<platform::LockHandle> DeviceNamedLocks::Acquire(std::u16string_vie
   const auto locks = RunTimeFolder(*folder) / "locks";
   std::error_code error;
   fs::create_directories(locks, error);
-  const int descriptor = open((locks / LockFileName(name)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int descriptor = open((locks / (RunTimeFileName(name) + ".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (descriptor < 0) return std::nullopt;
   bool taken = false;
   if (!timeout) {

@@ -105,4 +105,27 @@ private:
   std::map<std::filesystem::path, std::weak_ptr<RegistryStore>> stores_;
 };
 
+class DeviceWindowManager final : public platform::WindowManager {
+public:
+  std::optional<platform::WindowHandle> FindTopLevel(std::u16string_view className) override;
+  bool Post(platform::WindowHandle window, const platform::WindowMessage& message) override;
+  std::int64_t Send(platform::WindowHandle window, const platform::WindowMessage& message) override;
+  bool HostWindow(std::u16string_view className, const platform::MessageHandler& handler) override;
+};
+
+class DeviceProcesses final : public platform::Processes {
+public:
+  bool Create(std::u16string_view application, const std::optional<std::u16string>& commandLine,
+              platform::ProcessRecord& record) override;
+  void CloseHandle(platform::ProcessHandle handle) override;
+};
+
+class DeviceSharedMemory final : public platform::SharedMemory {
+public:
+  std::optional<platform::SharedBlockHandle> CreateOrOpen(std::u16string_view name, std::uint32_t size) override;
+  std::optional<platform::SharedView> MapView(platform::SharedBlockHandle block) override;
+  void Unmap(const platform::SharedView& view) override;
+  void Close(platform::SharedBlockHandle block) override;
+};
+
 }  // namespace marvox::sim

@@ -18,13 +18,15 @@ void EnterDeviceRoot() {
   if (length >= 3 && length < MAX_PATH) SetCurrentDirectoryW(std::wstring(windows, 3).c_str());
 }
 
-std::filesystem::path ThisProgramFolder() {
+std::filesystem::path ThisProgramFolder() { return ThisProgramPath().parent_path(); }
+
+std::filesystem::path ThisProgramPath() {
   std::vector<wchar_t> name(MAX_PATH);
   DWORD length = 0;
   while ((length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()))) == name.size()) {
     name.resize(name.size() * 2);
   }
-  return std::filesystem::path(std::wstring(name.data(), length)).parent_path();
+  return std::filesystem::path(std::wstring(name.data(), length));
 }
 
 }  // namespace marvox::platform

@@ -1,102 +1,144 @@
 #include <windows.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
 
 #include "marvox/platform/host_processes.h"
+#include "marvox/text/letter_case.h"
+#include "marvox/text/utf16.h"
+#include "wide.h"
 
 namespace marvox::platform {
 namespace {
 
-std::wstring FromUtf8(const std::string& text) {
-  if (text.empty()) return {};
-  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
-  return wide;
+namespace fs = std::filesystem;
+
+std::wstring WideFromUtf8(const std::string& text) {
+  const auto units = text::FromUtf8(text).value_or(u"");
+  return win32::Wide(units);
 }
 
-// One word of a command line as the C runtime splits it again: quoted, with
-// the backslashes before a quote doubled.
-void AppendQuoted(std::wstring& line, const std::wstring& word) {
-  line += L'"';
+std::string Utf8FromWide(const wchar_t* text) {
+  return text::ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text))).value_or("");
+}
+
+// One word of a command line, quoted so that the usual splitting gives it
+// back unchanged.
+std::wstring Quoted(const std::wstring& word) {
+  std::wstring quoted = L"\"";
   std::size_t backslashes = 0;
   for (const wchar_t unit : word) {
     if (unit == L'\\') {
       ++backslashes;
       continue;
     }
-    line.append(unit == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    quoted.append(unit == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    quoted += unit;
     backslashes = 0;
-    line += unit;
   }
-  line.append(backslashes * 2, L'\\');
-  line += L'"';
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\"";
 }
 
-class Win32Process final : public HostProcess {
-public:
-  explicit Win32Process(PROCESS_INFORMATION info) : info_(info) {}
-  ~Win32Process() override {
-    if (!status_) {
-      Kill();
-      Wait(std::chrono::hours(1));
-    }
-    CloseHandle(info_.hProcess);
-  }
-  // Both ways of asking are the console's break event on Windows.
-  void RequestStop(StopRequest) override {
-    if (!status_) GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, info_.dwProcessId);
-  }
-  void Kill() override {
-    if (!status_) TerminateProcess(info_.hProcess, 137);
-  }
-  std::optional<int> Wait(std::chrono::milliseconds timeout) override {
-    if (!status_ && WaitForSingleObject(info_.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0) {
-      DWORD code = 0;
-      GetExitCodeProcess(info_.hProcess, &code);
-      status_ = static_cast<int>(code);
-    }
-    return status_;
-  }
-
-private:
-  PROCESS_INFORMATION info_;
-  std::optional<int> status_;
-};
+HANDLE AsHandle(std::uintptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 }  // namespace
 
-std::unique_ptr<HostProcess> HostProcess::Start(const std::filesystem::path& program,
-                                                const std::vector<std::string>& arguments,
-                                                const std::filesystem::path& outputFile) {
-  std::wstring line;
-  AppendQuoted(line, program.wstring());
-  for (const auto& argument : arguments) {
-    line += L' ';
-    AppendQuoted(line, FromUtf8(argument));
-  }
-  // A zeroed STARTUPINFOW with its size set: Wine crashes on none.
+std::unique_ptr<HostProcess> HostProcess::Start(const fs::path& program, const std::vector<std::string>& arguments,
+                                                const fs::path& outputFile) {
+  std::wstring line = Quoted(program.wstring());
+  for (const auto& argument : arguments) line += L" " + Quoted(WideFromUtf8(argument));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  HANDLE output = INVALID_HANDLE_VALUE, input = INVALID_HANDLE_VALUE;
+  HANDLE output = INVALID_HANDLE_VALUE;
   if (!outputFile.empty()) {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     output = CreateFileW(outputFile.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (output == INVALID_HANDLE_VALUE) return nullptr;
-    input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input;
     startup.hStdOutput = output;
     startup.hStdError = output;
   }
-  PROCESS_INFORMATION info{};
-  const BOOL started = CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, !outputFile.empty(),
-                                      CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &info);
+  PROCESS_INFORMATION created{};
+  const BOOL started =
+      CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, output != INVALID_HANDLE_VALUE,
+                     DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &created);
   if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
-  if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
   if (!started) return nullptr;
-  CloseHandle(info.hThread);
-  return std::make_unique<Win32Process>(info);
+  CloseHandle(created.hThread);
+  return std::unique_ptr<HostProcess>(
+      new HostProcess(reinterpret_cast<std::uintptr_t>(created.hProcess), created.dwProcessId));
+}
+
+HostProcess::~HostProcess() {
+  Kill();
+  CloseHandle(AsHandle(handle_));
+}
+
+std::optional<int> HostProcess::WaitForExit(std::chrono::milliseconds timeout) {
+  if (!exitCode_ && WaitForSingleObject(AsHandle(handle_), static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0) {
+    DWORD code = 0;
+    GetExitCodeProcess(AsHandle(handle_), &code);
+    exitCode_ = static_cast<int>(code);
+  }
+  return exitCode_;
+}
+
+void HostProcess::Kill() {
+  if (exitCode_) return;
+  TerminateProcess(AsHandle(handle_), 137);
+  WaitForExit(std::chrono::hours(1));
+}
+
+void HostProcess::RequestStop(StopRequest) {
+  if (!exitCode_) GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, id_);
+}
+
+std::uint32_t ThisProcessId() { return GetCurrentProcessId(); }
+
+namespace {
+
+std::vector<DWORD> ProcessesOf(const fs::path& program) {
+  const std::u16string wanted = program.filename().u16string();
+  std::vector<DWORD> found;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return found;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (text::EqualsIgnoreCase(reinterpret_cast<const char16_t*>(entry.szExeFile), wanted)) {
+      found.push_back(entry.th32ProcessID);
+    }
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+}  // namespace
+
+std::size_t CountHostProcesses(const fs::path& program) { return ProcessesOf(program).size(); }
+
+void KillHostProcesses(const fs::path& program) {
+  for (const DWORD id : ProcessesOf(program)) {
+    const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+    if (!process) continue;  // gone already
+    if (TerminateProcess(process, 137)) WaitForSingleObject(process, 30000);
+    CloseHandle(process);
+  }
+}
+
+// The device starts a program with the command line alone; a desktop
+// command line names the program first. A device command line begins with
+// "/", which no program name of Windows does.
+std::vector<std::string> ProgramArguments(int, char**) {
+  const wchar_t* line = GetCommandLineW();
+  if (line[0] == L'/') return {Utf8FromWide(line)};
+  int count = 0;
+  wchar_t** words = CommandLineToArgvW(line, &count);
+  std::vector<std::string> arguments;
+  for (int i = 1; words && i < count; ++i) arguments.push_back(Utf8FromWide(words[i]));
+  LocalFree(words);
+  return arguments;
 }
 
 std::string ExecutableFileName(std::string_view base) { return std::string(base) + ".exe"; }

@@ -63,4 +63,27 @@ public:
   platform::RegistryStatus DeleteTree(platform::RegistryKey key, std::u16string_view path) override;
 };
 
+class Win32WindowManager final : public platform::WindowManager {
+public:
+  std::optional<platform::WindowHandle> FindTopLevel(std::u16string_view className) override;
+  bool Post(platform::WindowHandle window, const platform::WindowMessage& message) override;
+  std::int64_t Send(platform::WindowHandle window, const platform::WindowMessage& message) override;
+  bool HostWindow(std::u16string_view className, const platform::MessageHandler& handler) override;
+};
+
+class Win32Processes final : public platform::Processes {
+public:
+  bool Create(std::u16string_view application, const std::optional<std::u16string>& commandLine,
+              platform::ProcessRecord& record) override;
+  void CloseHandle(platform::ProcessHandle handle) override;
+};
+
+class Win32SharedMemory final : public platform::SharedMemory {
+public:
+  std::optional<platform::SharedBlockHandle> CreateOrOpen(std::u16string_view name, std::uint32_t size) override;
+  std::optional<platform::SharedView> MapView(platform::SharedBlockHandle block) override;
+  void Unmap(const platform::SharedView& view) override;
+  void Close(platform::SharedBlockHandle block) override;
+};
+
 }  // namespace marvox::win32

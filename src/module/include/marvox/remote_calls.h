@@ -6,6 +6,11 @@
 // The module's remote calls: X(name, subsystem folder, takes a request).
 // The module exports exactly these, and hosts invoke nothing else.
 #define MARVOX_REMOTE_CALLS(X)            \
+  X(CeGetRemStatus, runtime, false)       \
+  X(CeStopRuntime, runtime, false)        \
+  X(CeReloadScreen, runtime, false)       \
+  X(CePostMessage, runtime, true)         \
+  X(CeStartRuntime, runtime, true)        \
   X(CeGetProcessor, device, false)        \
   X(CeGetUserDefaultLCID, device, false)  \
   X(CeGetDLLVersion, device, false)       \

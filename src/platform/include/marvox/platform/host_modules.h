@@ -20,7 +20,8 @@ std::string SharedLibraryFileName(std::string_view base);
 // the system drive's root; the simulated device maps such paths itself.
 void EnterDeviceRoot();
 
-// The folder of the running program.
+// The running program's own file, and its folder.
+std::filesystem::path ThisProgramPath();
 std::filesystem::path ThisProgramFolder();
 
 }  // namespace marvox::platform

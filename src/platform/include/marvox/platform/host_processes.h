@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -7,30 +8,55 @@
 #include <string_view>
 #include <vector>
 
-// For the programs that host the module and their tests: programs of the
-// machine itself, started with this process's environment and folder.
+// For tools and tests: programs of the machine itself, started with separate
+// arguments, waited for and ended.
 namespace marvox::platform {
 
 // How an operator asks a program to stop: Ctrl+C at its terminal (SIGINT),
-// or the system's request (SIGTERM). On Windows both are the console's
-// break event.
+// or the system's request (SIGTERM).
 enum class StopRequest { interrupt, terminate };
 
 class HostProcess {
 public:
-  // Arguments are UTF-8. Its standard output and error are appended to
-  // outputFile, or are this process's when none is given. Nothing when the
-  // program cannot be started.
+  // Arguments are UTF-8; the program's standard streams are the null device,
+  // or with an output file its standard output and error are appended to
+  // that file. Nothing when the program cannot be started.
   static std::unique_ptr<HostProcess> Start(const std::filesystem::path& program,
                                             const std::vector<std::string>& arguments,
                                             const std::filesystem::path& outputFile = {});
-  // Kills a process that still runs, and waits for it.
-  virtual ~HostProcess() = default;
-  virtual void RequestStop(StopRequest how) = 0;
-  virtual void Kill() = 0;
-  // Its exit status, once it has ended within timeout.
-  virtual std::optional<int> Wait(std::chrono::milliseconds timeout) = 0;
+  // Ends the process when it still runs: nothing is left behind.
+  ~HostProcess();
+  HostProcess(const HostProcess&) = delete;
+  HostProcess& operator=(const HostProcess&) = delete;
+
+  std::uint32_t Id() const { return id_; }
+  // Its exit code once it has ended, waiting at most timeout.
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+  void Kill();
+  // On Windows both requests are the console's break event, which reaches
+  // only a program that shares a console with this one (under Wine none does).
+  void RequestStop(StopRequest how);
+
+private:
+  HostProcess(std::uintptr_t handle, std::uint32_t id) : handle_(handle), id_(id) {}
+  std::uintptr_t handle_;
+  std::uint32_t id_;
+  std::optional<int> exitCode_;
 };
+
+std::uint32_t ThisProcessId();
+
+// The running processes of a program file, however they were started (on
+// Windows, whose list tells file names only, of a program file of that
+// name): how many there are, and ending them all, waiting until they have.
+std::size_t CountHostProcesses(const std::filesystem::path& program);
+void KillHostProcesses(const std::filesystem::path& program);
+
+// The arguments of the running program after its own name, as UTF-8. A
+// program started the way the device starts programs, with a command line
+// that does not name the program first, gets that whole command line as its
+// one argument.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // The file name this platform gives the program called base.
 std::string ExecutableFileName(std::string_view base);

@@ -4,7 +4,10 @@
 #include "marvox/platform/libraries.h"
 #include "marvox/platform/named_locks.h"
 #include "marvox/platform/registry.h"
+#include "marvox/platform/processes.h"
+#include "marvox/platform/shared_memory.h"
 #include "marvox/platform/system_info.h"
+#include "marvox/platform/window_manager.h"
 
 namespace marvox::platform {
 
@@ -18,6 +21,9 @@ struct Platform {
   Libraries& libraries;
   NamedLocks& locks;
   Registry& registry;
+  WindowManager& windows;
+  Processes& processes;
+  SharedMemory& sharedMemory;
 };
 
 // The platform of the linked backend.

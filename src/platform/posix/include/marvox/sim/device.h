@@ -60,4 +60,8 @@ std::filesystem::path SettingsFile(const std::filesystem::path& folder);
 // valid UTF-16, so that no path leaves the device's file system.
 std::optional<std::filesystem::path> HostPath(std::u16string_view devicePath);
 
+// Whether a shared block of that name exists on the current device, that is
+// whether some process holds a handle or a view of it.
+bool SharedBlockExists(std::u16string_view name);
+
 }  // namespace marvox::sim

@@ -1,0 +1,57 @@
+#include "runtime_commands.h"
+
+#include "../frame/decimal.h"
+#include "../frame/reply_codes.h"
+#include "../frame/request_shapes.h"
+#include "runtime_window.h"
+
+namespace marvox::runtime {
+namespace {
+
+// A post that fails (the window went away after it was found) goes unnoticed.
+void PostToRuntime(Platform& platform, platform::WindowHandle window, const platform::WindowMessage& message) {
+  platform.windows.Post(window, message);
+}
+
+}  // namespace
+
+void CeGetRemStatus(Platform& platform, frame::Request, frame::ReplySlot reply) {
+  const std::uint8_t bytes[] = {frame::REPLY_ACK, FindRuntimeWindow(platform) ? std::uint8_t{1} : std::uint8_t{0}};
+  frame::SendReply(platform, reply, bytes);
+}
+
+void CeStopRuntime(Platform& platform, frame::Request, frame::ReplySlot reply) {
+  if (const auto window = FindRuntimeWindow(platform)) {
+    PostToRuntime(platform, *window, {MSG_STOP_RUNTIME, 0, 0});
+    PostToRuntime(platform, *window, {MSG_CLOSE_WINDOW, 0, 0});
+  }
+  const std::uint8_t bytes[] = {frame::REPLY_ACK};
+  frame::SendReply(platform, reply, bytes);
+}
+
+void CeReloadScreen(Platform& platform, frame::Request, frame::ReplySlot reply) {
+  if (const auto window = FindRuntimeWindow(platform)) {
+    PostToRuntime(platform, *window, {MSG_RELOAD_SCREEN, RELOAD_SCREEN_WPARAM, 0});
+  }
+  const std::uint8_t bytes[] = {frame::REPLY_ACK};
+  frame::SendReply(platform, reply, bytes);
+}
+
+void CePostMessage(Platform& platform, frame::Request request, frame::ReplySlot reply) {
+  std::uint8_t bytes[] = {frame::REPLY_ACK, 0};
+  // Every whole unit is walked: a zero unit lands in its field, where the
+  // number conversion stops at it.
+  const std::u16string units = frame::WholeUnits(request);
+  frame::ReleaseRequest(platform, request);
+  if (const auto window = FindRuntimeWindow(platform)) {
+    const auto fields = frame::SplitFieldList(units, 3);
+    const auto asPattern = [](const std::u16string& field) { return static_cast<std::uint32_t>(frame::ParseDecimal(field)); };
+    PostToRuntime(platform, *window, {asPattern(fields[0]), asPattern(fields[1]), asPattern(fields[2])});
+  } else {
+    bytes[0] = frame::REPLY_NAK;
+    bytes[1] = frame::NAK_NOT_RUNNING;
+  }
+  frame::SendReply(platform, reply, bytes);
+}
+
+}  // namespace marvox::runtime

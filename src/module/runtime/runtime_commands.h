@@ -1,0 +1,13 @@
+#pragma once
+#include "../frame/call_frame.h"
+
+// The calls that act on the runtime through its window alone; none waits
+// for the runtime.
+namespace marvox::runtime {
+
+frame::CallBody CeGetRemStatus;
+frame::CallBody CeStopRuntime;
+frame::CallBody CeReloadScreen;
+frame::CallBody CePostMessage;
+
+}  // namespace marvox::runtime

@@ -1,0 +1,118 @@
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "marvox/sim/device.h"
+#include "marvox/text/utf16.h"
+#include "posix_platform.h"
+
+namespace marvox::sim {
+namespace {
+
+// What the started program hears of the start, through a pipe that its
+// exec closes: its process id, then, only when the exec failed, the error.
+struct StartReport {
+  pid_t id = 0;
+  int execError = 0;
+};
+
+StartReport ReadReport(int descriptor) {
+  std::uint8_t bytes[sizeof(pid_t) + sizeof(int)];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = read(descriptor, bytes + got, sizeof bytes - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  StartReport report;
+  if (got >= sizeof(pid_t)) std::memcpy(&report.id, bytes, sizeof(pid_t));
+  if (got == sizeof bytes) std::memcpy(&report.execError, bytes + sizeof(pid_t), sizeof(int));
+  if (got != sizeof(pid_t)) report.execError = report.execError ? report.execError : ECHILD;
+  return report;
+}
+
+// Between fork and exec only async-signal-safe calls are made: the caller
+// may have other threads.
+[[noreturn]] void BecomeProgram(int report, int nullDevice, const char* program, char* const* arguments) {
+  const pid_t self = getpid();
+  (void)!write(report, &self, sizeof self);
+  for (int stream = 0; stream <= 2; ++stream) dup2(nullDevice, stream);
+  // Nothing of the caller's is inherited.
+  close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
+  execv(program, arguments);
+  const int error = errno;
+  (void)!write(report, &error, sizeof error);
+  _exit(127);
+}
+
+// Twice forked: the program is nobody's child but init's, so the caller
+// never has to reap it.
+bool StartDetached(const std::string& program, const std::vector<std::string>& words, StartReport& started) {
+  std::vector<char*> arguments;
+  for (const auto& word : words) arguments.push_back(const_cast<char*>(word.c_str()));
+  arguments.push_back(nullptr);
+  const int nullDevice = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nullDevice < 0) return false;
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    close(nullDevice);
+    return false;
+  }
+  const pid_t middle = fork();
+  if (middle == 0) {
+    setsid();
+    if (fork() == 0) BecomeProgram(report[1], nullDevice, program.c_str(), arguments.data());
+    _exit(0);
+  }
+  close(report[1]);
+  close(nullDevice);
+  if (middle > 0) {
+    while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    started = ReadReport(report[0]);
+  }
+  close(report[0]);
+  return middle > 0 && started.id > 0 && started.execError == 0;
+}
+
+platform::ProcessHandle OpenProcessHandle(pid_t id) {
+  const long descriptor = syscall(SYS_pidfd_open, id, 0);
+  return descriptor < 0 ? 0 : static_cast<platform::ProcessHandle>(descriptor) + 1;
+}
+
+}  // namespace
+
+bool DeviceProcesses::Create(std::u16string_view application, const std::optional<std::u16string>& commandLine,
+                             platform::ProcessRecord& record) {
+  const auto program = HostPath(application);
+  if (!program) return false;
+  std::vector<std::string> words{program->string()};
+  if (commandLine) {
+    auto line = text::ToUtf8(*commandLine);
+    if (!line) return false;  // a command line must reach the program as text
+    words.push_back(std::move(*line));
+  }
+  StartReport started;
+  if (!StartDetached(program->string(), words, started)) return false;
+  // Handles of the process: its first thread is the process's leader, so
+  // both are handles of the same process. A program that has ended already
+  // leaves them unset.
+  record.processId = static_cast<std::uint32_t>(started.id);
+  record.threadId = static_cast<std::uint32_t>(started.id);
+  record.process = OpenProcessHandle(started.id);
+  record.thread = OpenProcessHandle(started.id);
+  return true;
+}
+
+void DeviceProcesses::CloseHandle(platform::ProcessHandle handle) {
+  if (handle != 0) close(static_cast<int>(handle - 1));
+}
+
+}  // namespace marvox::sim
