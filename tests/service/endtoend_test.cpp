@@ -34,6 +34,13 @@ protected:
     ASSERT_TRUE(StartService({}, build_).started());
   }
 
+  // A runtime that a failed test left running under Wine is beyond this
+  // machine's process list; the service stops it.
+  void TearDown() override {
+    if (wine() && build_.program.has_filename()) Client({"runtime", "stop"});
+    ServiceTest::TearDown();
+  }
+
   bool wine() const { return GetParam() == "WindowsBuildUnderWine"; }
   const testing::ServiceBuild& build() const { return build_; }
   // Whether the service's device is the simulated one (else Windows).
@@ -61,6 +68,53 @@ protected:
 
   testing::ServiceBuild build_;
 };
+
+// The runtime through marvoxctl: status, start, reload, post and stop, and
+// what the stand-in runtime received.
+TEST_P(EndToEndTest, RuntimeStartedDrivenAndStopped) {
+  const auto program = ScratchPath(u"Panel\\BIN\\Marvox.EXE");
+  if (wine()) {
+    fs::create_directories(HostPath(program).parent_path());
+    fs::copy_file(build().executable("marvox-runtime"), HostPath(program));
+  } else {
+    InstallRuntime(program);
+  }
+  const auto isRunning = [&] { return Client({"runtime", "status"}).status == kExitDone; };
+
+  const auto before = Client({"runtime", "status"});
+  EXPECT_EQ(before.status, kExitNegative);
+  EXPECT_EQ(before.out, "the runtime is not running\n");
+  const auto started = Client({"runtime", "start", DevicePath(u"Panel")});
+  EXPECT_EQ(started.status, kExitDone) << started.out << started.err;
+  EXPECT_EQ(started.out, "the runtime was launched\n");
+  ASSERT_TRUE(testing::Eventually(isRunning));
+  const auto again = Client({"runtime", "start", DevicePath(u"Panel")});
+  EXPECT_EQ(again.status, kExitNegative);
+  EXPECT_EQ(again.out, "the runtime is already running: nothing was launched\n");
+
+  EXPECT_EQ(Client({"runtime", "reload"}).status, kExitDone);
+  const auto posted = Client({"--json", "runtime", "post", "0x5DC", "7", "-1"});
+  EXPECT_EQ(posted.status, kExitDone);
+  EXPECT_EQ(nlohmann::json::parse(posted.out)["posted"], true);
+  EXPECT_EQ(Client({"runtime", "stop"}).out, "asked the runtime to stop, if it runs\n");
+  ASSERT_TRUE(testing::Eventually([&] { return !isRunning(); }));
+  const auto notPosted = Client({"runtime", "post", "16"});
+  EXPECT_EQ(notPosted.status, kExitNegative);
+  EXPECT_EQ(notPosted.out, "the runtime is not running: nothing was posted\n");
+
+  const testing::RuntimeJournal journal(HostPath(program).string() + ".journal");
+  ASSERT_TRUE(journal.WaitForEnd());
+  EXPECT_FALSE(journal.Read().hasCommandLine);
+  EXPECT_EQ(journal.Read().messages,
+            (std::vector<testing::JournalMessage>{testing::Posted(1363, 2), testing::Posted(1500, 7, 0xFFFFFFFF),
+                                                  testing::Posted(1418), testing::Posted(16)}));
+}
+
+TEST_P(EndToEndTest, RuntimeThatCannotBeLaunched) {
+  const auto run = Client({"runtime", "start", DevicePath(u"Nowhere\\Marvox.exe")});
+  EXPECT_EQ(run.status, kExitNegative) << run.err;
+  EXPECT_NE(run.out.find("the runtime could not be launched"), std::string::npos) << run.out;
+}
 
 std::string Utf16Le(std::u16string_view text) {
   const auto bytes = testing::Utf16(text);

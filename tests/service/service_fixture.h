@@ -3,17 +3,17 @@
 
 #include "frame_socket.h"
 #include "service_process.h"
-#include "test_device.h"
+#include "stand_in_runtime.h"
 
 namespace marvox::testing {
 
-// A fresh device and the device service on it for every test.
-class ServiceTest : public DeviceTest {
+// A fresh device and the device service on it for every test, with the
+// stand-in runtimes a test installs ended afterwards.
+class ServiceTest : public RuntimeTest {
 protected:
-  void SetUp() override { DeviceTest::SetUp(); }
   void TearDown() override {
     service_.reset();
-    DeviceTest::TearDown();
+    RuntimeTest::TearDown();
   }
 
   ServiceProcess& StartService(std::vector<std::string> arguments = {}, const ServiceBuild& build = ThisServiceBuild()) {

@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 ServiceBuild ThisServiceBuild() {
   return {"ThisBuild", platform::ThisProgramFolder() / platform::ExecutableFileName("marvox-device"), {},
           [](const fs::path& path) { return path.string(); },
-          [](const std::string& base) { return platform::ThisProgramFolder() / platform::SharedLibraryFileName(base); }};
+          [](const std::string& base) { return platform::ThisProgramFolder() / platform::SharedLibraryFileName(base); },
+          [](const std::string& base) { return platform::ThisProgramFolder() / platform::ExecutableFileName(base); }};
 }
 
 std::optional<ServiceBuild> WineServiceBuild() {
@@ -33,6 +34,7 @@ std::optional<ServiceBuild> WineServiceBuild() {
   return ServiceBuild{"WindowsBuildUnderWine", fs::path(MARVOX_SOURCE_DIR) / "cmake" / "wine-run.sh",
                       {(build / "wine").string(), (build / "bin" / "marvox-device.exe").string()}, windowsPath,
                       [build](const std::string& base) { return build / "bin" / (base + ".dll"); },
+                      [build](const std::string& base) { return build / "bin" / (base + ".exe"); },
                       // Wine turns the owner-only access list of a file it creates into Unix mode 0750,
                       // which a Linux client rightly refuses; the Linux side makes the token it reads.
                       true};

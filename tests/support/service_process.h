@@ -19,8 +19,9 @@ struct ServiceBuild {
   std::filesystem::path program;
   std::vector<std::string> prefix;
   std::function<std::string(const std::filesystem::path&)> pathForService;
-  // A shared library of the same build, by its base name.
+  // A shared library and a program of the same build, by their base names.
   std::function<std::filesystem::path(const std::string&)> library;
+  std::function<std::filesystem::path(const std::string&)> executable;
   // Whether the token file is made here before the service starts.
   bool tokenMadeHere = false;
 };
