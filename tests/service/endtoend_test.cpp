@@ -116,6 +116,53 @@ TEST_P(EndToEndTest, RuntimeThatCannotBeLaunched) {
   EXPECT_NE(run.out.find("the runtime could not be launched"), std::string::npos) << run.out;
 }
 
+// Until a call is built, the service refuses it as unknown.
+#define MARVOX_NEEDS_CALL(name) \
+  if (!FindRemoteCall(name)) GTEST_SKIP() << name << " is not built yet"
+
+// Tasks through marvoxctl: the runtime launched with one, then asked about,
+// handed and ended others; and what the stand-in runtime received.
+TEST_P(EndToEndTest, TasksStartedCheckedAndEnded) {
+  MARVOX_NEEDS_CALL("CeStartTask");
+  const auto program = ScratchPath(u"Panel\\BIN\\Marvox.EXE");
+  if (wine()) {
+    fs::create_directories(HostPath(program).parent_path());
+    fs::copy_file(build().executable("marvox-runtime"), HostPath(program));
+  } else {
+    InstallRuntime(program);
+  }
+  const auto notRunning = Client({"task", "check", "Pump", "Mixer"});
+  EXPECT_EQ(notRunning.status, kExitDone) << notRunning.err;
+  EXPECT_EQ(notRunning.out, "Pump: 0 (not running, or the runtime is not running)\n"
+                            "Mixer: 0 (not running, or the runtime is not running)\n");
+
+  const auto launched = Client({"task", "start", DevicePath(u"Panel"), "Pump"});
+  EXPECT_EQ(launched.status, kExitDone) << launched.out << launched.err;
+  EXPECT_NE(launched.out.find("(answer 1)"), std::string::npos) << launched.out;
+  ASSERT_TRUE(testing::Eventually([&] { return Client({"runtime", "status"}).status == kExitDone; }));
+
+  const auto checked = Client({"--json", "task", "check", "Pump", "Mixer"});
+  EXPECT_EQ(nlohmann::json::parse(checked.out)["tasks"],
+            nlohmann::json::parse(R"([{"task":"Pump","answer":1},{"task":"Mixer","answer":0}])"));
+  EXPECT_EQ(Client({"task", "start", DevicePath(u"Elsewhere"), "Mixer"}).status, kExitDone);
+  const auto ended = Client({"task", "end", "Pump"});
+  EXPECT_EQ(ended.status, kExitDone);
+  EXPECT_EQ(ended.out, "the runtime was asked to end task Pump (answer 1)\n");
+  const auto endedAgain = Client({"task", "end", "Pump"});
+  EXPECT_EQ(endedAgain.status, kExitNegative);
+  EXPECT_NE(endedAgain.out.find("task Pump was not ended"), std::string::npos) << endedAgain.out;
+  EXPECT_EQ(Client({"runtime", "stop"}).status, kExitDone);
+
+  const testing::RuntimeJournal journal(HostPath(program).string() + ".journal");
+  ASSERT_TRUE(journal.WaitForEnd());
+  EXPECT_EQ(journal.Read().commandLine, u"/start:Pump");
+  EXPECT_EQ(journal.Read().messages,
+            (std::vector<testing::JournalMessage>{testing::Sent(1037, 1, u"Pump"), testing::Sent(1037, 1, u"Mixer"),
+                                                  testing::Sent(1037, 0, u"Mixer"), testing::Sent(1037, 2, u"Pump"),
+                                                  testing::Sent(1037, 2, u"Pump"), testing::Posted(1418),
+                                                  testing::Posted(16)}));
+}
+
 std::string Utf16Le(std::u16string_view text) {
   const auto bytes = testing::Utf16(text);
   return std::string(bytes.begin(), bytes.end());

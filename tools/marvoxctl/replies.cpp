@@ -66,7 +66,7 @@ Decoded TaskAnswer(Reply reply, const std::string& task, const std::string& done
   if (reply.size() != 2 || reply[0] != kAck) return Unexpected(reply);
   nlohmann::json data = {{"task", task}, {"answer", reply[1]}};
   if (reply[1] == 0) return Negative(zeroWords, data);
-  return Done(doneWords + " (the runtime answered " + std::to_string(reply[1]) + ")", data);
+  return Done(doneWords + " (answer " + std::to_string(reply[1]) + ")", data);
 }
 
 std::string RegistryStatusWords(std::uint8_t digit, bool reading) {

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "marvox/remote_calls.h"
+#include "replies.h"
+#include "requests.h"
+#include "service_client.h"
+#include "service_fixture.h"
+
+namespace marvox {
+namespace {
+
+using namespace std::chrono_literals;
+using protocol::Bytes;
+
+// The task exchanges of all callers take turns under this device-wide lock;
+// a test that holds it keeps a task call waiting, as a runtime slow to
+// answer would.
+constexpr std::u16string_view kTaskExchangeLock = u"MarvoxManageTaskExchange";
+
+class BlockedCallTest : public testing::ServiceTest {
+protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    if (!FindRemoteCall("CeCheckTasksRunning")) GTEST_SKIP() << "CeCheckTasksRunning is not built yet";
+    StartRuntime();
+    ASSERT_TRUE(StartService().started());
+    lock_ = platform().locks.Acquire(kTaskExchangeLock, 10s);
+    ASSERT_TRUE(lock_);
+    waiting_ = std::thread([this] {
+      try {
+        client::ServiceClient client("127.0.0.1", service().port(), service().token(), 60s);
+        reply_ = client.Call("CeCheckTasksRunning", client::CheckTasksRequest({"Pump"}));
+      } catch (const std::exception& error) {
+        failure_ = error.what();
+      }
+      answered_ = true;
+    });
+    // Time for the call to reach the lock; it cannot be answered before
+    // the lock is released.
+    std::this_thread::sleep_for(200ms);
+    ASSERT_FALSE(answered_) << failure_;
+  }
+
+  void TearDown() override {
+    Release();
+    if (waiting_.joinable()) waiting_.join();
+    ServiceTest::TearDown();
+  }
+
+  void Release() {
+    if (lock_) platform().locks.Release(*std::exchange(lock_, std::nullopt));
+  }
+
+  std::optional<platform::LockHandle> lock_;
+  std::thread waiting_;
+  std::atomic<bool> answered_ = false;
+  std::optional<Bytes> reply_;
+  std::string failure_;
+};
+
+TEST_F(BlockedCallTest, HoldsUpNoOtherConnection) {
+  client::ServiceClient other("127.0.0.1", service().port(), service().token(), 10s);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(other.Call("CeGetDLLVersion", {}), (Bytes{10, 0, 0, 0}));
+    EXPECT_EQ(other.Call("CeGetRemStatus", {}), (Bytes{6, 1}));
+  }
+  EXPECT_FALSE(answered_);
+  Release();
+  waiting_.join();
+  EXPECT_EQ(reply_, (Bytes{6, 1, 0})) << failure_;
+}
+
+TEST_F(BlockedCallTest, StopLetsTheRunningCallFinish) {
+  if (!testing::OnSimulatedDevice()) GTEST_SKIP() << "no console events under Wine";
+  testing::FrameSocket idle(service().port());
+  ASSERT_TRUE(idle.Hello(service().token()));
+  service().process().RequestStop(platform::StopRequest::terminate);
+  EXPECT_EQ(testing::ErrorOf(idle.Read()), protocol::ErrorCode::shuttingDown);
+  // Still running while the call waits.
+  EXPECT_FALSE(service().process().WaitForExit(300ms));
+  EXPECT_FALSE(answered_);
+  Release();
+  waiting_.join();
+  EXPECT_EQ(reply_, (Bytes{6, 1, 0})) << failure_;
+  EXPECT_EQ(service().process().WaitForExit(20s), 0) << service().Log();
+}
+
+}  // namespace
+}  // namespace marvox
