@@ -50,7 +50,18 @@ step "reload its screen, post it message 1500 (wParam 7, lParam -1), stop it"
 await CeGetRemStatus "06 00"
 "$bin/marvox-device" invoke CePostMessage 1500 7 -1
 
-step "what the stand-in runtime received ($journal)"
+step "tasks: CeStartTask without a runtime launches it with /start:Pump, then ask, start, end"
+"$bin/marvox-device" invoke CeStartTask '\Panel\' Pump
+await CeGetRemStatus "06 01"
+"$bin/marvox-device" invoke CeCheckTasksRunning Pump Valve ""   # names, each followed by a TAB
+"$bin/marvox-device" invoke CeStartTask '\Panel\' Valve
+"$bin/marvox-device" invoke CeEndTask Pump
+"$bin/marvox-device" invoke CeCheckTasksRunning Pump Valve ""
+"$bin/marvox-device" invoke CeStopRuntime
+await CeGetRemStatus "06 00"
+"$bin/marvox-device" invoke CeEndTask Pump
+
+step "what the stand-in runtime received, both runs ($journal)"
 tries=0
-until grep -q '^end$' "$journal"; do tries=$((tries + 1)); [ "$tries" -le 200 ] || break; sleep 0.05; done
+until [ "$(grep -c '^end$' "$journal")" -ge 2 ]; do tries=$((tries + 1)); [ "$tries" -le 200 ] || break; sleep 0.05; done
 cat "$journal"

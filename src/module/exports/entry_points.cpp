@@ -2,6 +2,7 @@
 #include "../device/device_info.h"
 #include "../runtime/runtime_commands.h"
 #include "../runtime/runtime_launch.h"
+#include "../tasks/task_commands.h"
 #include "marvox/remote_calls.h"
 
 #if defined(_WIN32)
