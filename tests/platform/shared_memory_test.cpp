@@ -68,6 +68,7 @@ TEST_F(SharedMemoryTest, ABlockNobodyHoldsStartsAgainZeroFilled) {
 }
 
 TEST_F(SharedMemoryTest, AViewKeepsTheBlockWhenItsHandleIsClosed) {
+  MARVOX_SIMULATED_DEVICE_ONLY("Windows takes the name away with the last handle; a view keeps only its memory");
   const auto first = Open();
   first.view.bytes[0] = 'V';
   platform().sharedMemory.Close(first.block);
