@@ -30,12 +30,15 @@ if [ -z "${DISPLAY:-}" ]; then
   DISPLAY=":$(head -n1 "$state/display")"
   export DISPLAY
 fi
-if [ ! -f "$WINEPREFIX/.marvox-ready" ]; then
-  "$wine" wineboot -i >/dev/null 2>&1 || true
+mkdir -p "$WINEPREFIX"
+# A persistent server outlives single runs; Xvfb goes when it does. The first
+# program of a new server starts the prefix's services, which live as long as
+# the server and keep that program's output open, so a reader waiting for its
+# end waits for the server: they are started here, away from any output.
+if "$wineserver" -p300 >/dev/null 2>&1 || [ ! -f "$WINEPREFIX/.marvox-ready" ]; then
+  "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
   touch "$WINEPREFIX/.marvox-ready"
 fi
-# A persistent server outlives single runs; Xvfb goes when it does.
-"$wineserver" -p300 >/dev/null 2>&1 || true
 if [ "${started_xvfb:-0}" = 1 ]; then
   (trap '' HUP; "$wineserver" -w; kill "$(cat "$state/xvfb.pid")" 2>/dev/null) >/dev/null 2>&1 9>&- &
 fi

@@ -65,3 +65,28 @@ step "what the stand-in runtime received, both runs ($journal)"
 tries=0
 until [ "$(grep -c '^end$' "$journal")" -ge 2 ]; do tries=$((tries + 1)); [ "$tries" -le 200 ] || break; sleep 0.05; done
 cat "$journal"
+
+step "COM servers on the device register themselves"
+cp "$bin/libmarvox-test-server-registers.so" "$device/files/Windows/marvoxdemo.dll"
+cp "$bin/libmarvox-test-server-answers-one.so" "$device/files/Windows/refusing.ocx"
+"$bin/marvox-device" invoke CeRegisterCOM '\Windows\marvoxdemo.dll'
+"$bin/marvox-device" invoke CeRegisterCOM '\Windows\refusing.ocx'
+"$bin/marvox-device" invoke CeRegisterCOM '\Windows\absent.dll'
+
+step "registry: a value written and read back by the calls, and seen on the device"
+"$bin/marvox-device" invoke CeSetRegValue HKEY_LOCAL_MACHINE 'Software\Marvox' Demo Greeting 'hello from the desktop'
+"$bin/marvox-device" invoke CeGetRegValue hkey_local_machine 'SOFTWARE\Marvox' Demo greeting
+"$bin/marvox-sim" registry set 'HKEY_LOCAL_MACHINE\Software\Marvox\Demo' Count 5 --number
+"$bin/marvox-device" invoke CeGetRegValue HKEY_LOCAL_MACHINE 'Software\Marvox' Demo Count
+"$bin/marvox-sim" registry list 'HKEY_LOCAL_MACHINE\Software\Marvox'
+
+step "registry: saved into a device file, and the copy listed"
+"$bin/marvox-device" invoke CeSaveRegistry '\registry.copy'
+"$bin/marvox-sim" registry list --copy '\registry.copy' 'HKEY_LOCAL_MACHINE\Software\Marvox'
+
+step "profile files: set values, read them back, and the file as the device stores it"
+"$bin/marvox-device" invoke CeMyWritePrivateProfileString Display Brightness 80 '\panel.ini'
+"$bin/marvox-device" invoke CeMyWritePrivateProfileString Display Name 'front panel ; left' '\panel.ini'
+"$bin/marvox-device" invoke CeMyGetPrivateProfileString display name none '\panel.ini'
+"$bin/marvox-device" invoke CeMyGetPrivateProfileInt DISPLAY brightness 0 '\panel.ini'
+od -A d -c "$device/files/panel.ini"

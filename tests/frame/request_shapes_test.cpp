@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
     Shapes, SinglePathTest,
     ::testing::ValuesIn(std::vector<SinglePathCase>{
         {"Empty", {}, u""},
-        {"Terminated", Utf16(u"\\Marvox\\\0junk"), u"\\Marvox\\"},
+        {"Terminated", Utf16(std::u16string_view(u"\\Marvox\\\0junk", 13)), u"\\Marvox\\"},
         {"SevenBytes", {'a', 0, 'b', 0, 'c', 0, 'd'}, u"abcd"},
         {"SevenBytesLastZero", {'a', 0, 'b', 0, 'c', 0, 0}, u"abc"},
         {"SixHundredBytesNoZero", Repeat('x', 0, 300), std::u16string(261, u'x')},

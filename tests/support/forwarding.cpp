@@ -16,7 +16,7 @@ Platform Replaced(const Platform& base, Concern& replacement) {
     }
   };
   return {pick(base.heap),  pick(base.files),   pick(base.system),    pick(base.libraries),
-          pick(base.locks), pick(base.windows), pick(base.processes), pick(base.sharedMemory)};
+          pick(base.locks), pick(base.registry), pick(base.windows), pick(base.processes), pick(base.sharedMemory)};
 }
 
 }  // namespace
@@ -25,6 +25,7 @@ Platform With(const Platform& base, platform::FileSystem& files) { return Replac
 Platform With(const Platform& base, platform::Libraries& libraries) { return Replaced(base, libraries); }
 Platform With(const Platform& base, platform::SystemInfo& system) { return Replaced(base, system); }
 Platform With(const Platform& base, platform::NamedLocks& locks) { return Replaced(base, locks); }
+Platform With(const Platform& base, platform::Registry& registry) { return Replaced(base, registry); }
 Platform With(const Platform& base, platform::WindowManager& windows) { return Replaced(base, windows); }
 Platform With(const Platform& base, platform::Processes& processes) { return Replaced(base, processes); }
 Platform With(const Platform& base, platform::SharedMemory& sharedMemory) { return Replaced(base, sharedMemory); }

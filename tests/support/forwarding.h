@@ -13,6 +13,26 @@ public:
     return target_.FindFirst(path, first);
   }
   void FindClose(platform::SearchHandle search) override { target_.FindClose(search); }
+  platform::FileError Open(std::u16string_view path, platform::FileOpenMode mode, platform::FileHandle& file) override {
+    return target_.Open(path, mode, file);
+  }
+  platform::FileError Read(platform::FileHandle file, std::span<std::uint8_t> into, std::size_t& read) override {
+    return target_.Read(file, into, read);
+  }
+  platform::FileError Write(platform::FileHandle file, std::span<const std::uint8_t> bytes,
+                            std::size_t& written) override {
+    return target_.Write(file, bytes, written);
+  }
+  platform::FileError Seek(platform::FileHandle file, std::int64_t offset, platform::SeekOrigin origin,
+                           std::uint64_t& position) override {
+    return target_.Seek(file, offset, origin, position);
+  }
+  platform::FileError Flush(platform::FileHandle file) override { return target_.Flush(file); }
+  platform::FileError Close(platform::FileHandle file) override { return target_.Close(file); }
+  platform::FileError Delete(std::u16string_view path) override { return target_.Delete(path); }
+  platform::FileError Replace(std::u16string_view replacement, std::u16string_view target) override {
+    return target_.Replace(replacement, target);
+  }
 
 private:
   platform::FileSystem& target_;
@@ -39,9 +59,40 @@ public:
   bool QuerySystemParameterText(std::uint32_t parameter, char16_t* buffer, std::uint32_t units) override {
     return target_.QuerySystemParameterText(parameter, buffer, units);
   }
+  std::u16string DecodeCodePageText(std::span<const std::uint8_t> bytes) override {
+    return target_.DecodeCodePageText(bytes);
+  }
 
 private:
   platform::SystemInfo& target_;
+};
+
+class ForwardingRegistry : public platform::Registry {
+public:
+  explicit ForwardingRegistry(platform::Registry& target) : target_(target) {}
+  platform::RegistryStatus OpenKey(platform::RegistryKey parent, std::u16string_view path, std::uint32_t access,
+                                   platform::RegistryKey& opened) override {
+    return target_.OpenKey(parent, path, access, opened);
+  }
+  platform::RegistryStatus CreateKey(platform::RegistryKey parent, std::u16string_view path, std::uint32_t access,
+                                     platform::RegistryKey& opened) override {
+    return target_.CreateKey(parent, path, access, opened);
+  }
+  platform::RegistryStatus QueryValue(platform::RegistryKey key, std::u16string_view name, std::uint32_t& type,
+                                      std::uint8_t* data, std::uint32_t& size) override {
+    return target_.QueryValue(key, name, type, data, size);
+  }
+  platform::RegistryStatus SetValue(platform::RegistryKey key, std::optional<std::u16string_view> name,
+                                    std::uint32_t type, std::span<const std::uint8_t> data) override {
+    return target_.SetValue(key, name, type, data);
+  }
+  platform::RegistryStatus CloseKey(platform::RegistryKey key) override { return target_.CloseKey(key); }
+  platform::RegistryStatus DeleteTree(platform::RegistryKey key, std::u16string_view path) override {
+    return target_.DeleteTree(key, path);
+  }
+
+private:
+  platform::Registry& target_;
 };
 
 class ForwardingNamedLocks : public platform::NamedLocks {
@@ -110,6 +161,7 @@ private:
 Platform With(const Platform& base, platform::FileSystem& files);
 Platform With(const Platform& base, platform::Libraries& libraries);
 Platform With(const Platform& base, platform::SystemInfo& system);
+Platform With(const Platform& base, platform::Registry& registry);
 Platform With(const Platform& base, platform::NamedLocks& locks);
 Platform With(const Platform& base, platform::WindowManager& windows);
 Platform With(const Platform& base, platform::Processes& processes);

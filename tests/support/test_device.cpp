@@ -52,7 +52,8 @@ void DeviceTest::Configure(const DeviceProfile& profile) {
   settings.platformId = profile.platformId;
   settings.platformType = profile.platformType;
   settings.locale = profile.locale;
-  sim::WriteSettings(folder_, settings);
+  settings.coreHasRegCopyFile = profile.coreHasRegCopyFile;
+  sim::CreateDevice(folder_, settings);  // installs the core library that the settings ask for
 #else
   (void)profile;
   GTEST_SKIP() << "simulated device only: the device settings are the machine's own";

@@ -17,6 +17,7 @@ struct DeviceProfile {
   std::uint32_t platformId = 3;
   std::optional<std::string> platformType;
   std::uint32_t locale = 1033;
+  bool coreHasRegCopyFile = true;
 };
 
 // Whether the tests run on the simulated device (else on the real Win32 API).

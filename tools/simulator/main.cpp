@@ -5,6 +5,7 @@
 
 #include "marvox/platform/host_modules.h"
 #include "marvox/sim/device.h"
+#include "registry_command.h"
 #include "marvox/text/utf16.h"
 
 namespace {
@@ -48,9 +49,13 @@ int main(int argc, char** argv) {
   create->add_option("--platform-id", settings.platformId, "platform identifier; 3 is Windows CE")->capture_default_str();
   create->add_option("--platform-type", platformType, "platform type text (unset: the query fails)");
   create->add_option("--locale", settings.locale, "user default locale identifier")->capture_default_str();
+  bool withoutRegCopyFile = false;
+  create->add_flag("--without-RegCopyFile", withoutRegCopyFile, "a core library that lacks the registry copy function");
 
   auto* show = app.add_subcommand("show", "print the device's folder and settings");
 
+  marvox::simulator::RegistryOptions registryOptions;
+  const auto registry = marvox::simulator::AddRegistryCommands(app, registryOptions);
   std::string runtimeDirectory;
   auto* installRuntime = app.add_subcommand(
       "install-runtime", "install the stand-in runtime as \\Windows\\Marvox.EXE, or as DIR\\BIN\\Marvox.EXE");
@@ -65,6 +70,7 @@ int main(int argc, char** argv) {
         return 2;
       }
       if (!platformType.empty()) settings.platformType = platformType;
+      settings.coreHasRegCopyFile = !withoutRegCopyFile;
       const fs::path target = fs::absolute(marvox::sim::SelectedDeviceFolder());
       marvox::sim::CreateDevice(target, settings);
       std::cout << "device ready: " << target.string() << "\n";
@@ -77,7 +83,10 @@ int main(int argc, char** argv) {
                 << "os: " << shown.osMajor << "." << shown.osMinor << " (build " << shown.osBuild
                 << ", platform id " << shown.platformId << ")\n"
                 << "platform type: " << shown.platformType.value_or("(unset)") << "\n"
-                << "locale: " << shown.locale << "\n";
+                << "locale: " << shown.locale << "\n"
+                << "core library exports RegCopyFile: " << (shown.coreHasRegCopyFile ? "yes" : "no") << "\n";
+    } else {
+      return marvox::simulator::RunRegistryCommand(registry, registryOptions);
     }
   } catch (const std::exception& error) {
     std::cerr << "marvox-sim: " << error.what() << "\n";

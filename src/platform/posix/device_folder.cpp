@@ -11,21 +11,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The device's core library is built beside this platform library.
-fs::path CoreLibrarySource() {
+// The device's core library is built beside this platform library, with or
+// without the registry copy function.
+fs::path CoreLibrarySource(const DeviceSettings& settings) {
   Dl_info info{};
   dladdr(reinterpret_cast<void*>(&CoreLibrarySource), &info);
-  return fs::path(info.dli_fname).parent_path() / "marvox-coredll.so";
+  return fs::path(info.dli_fname).parent_path() /
+         (settings.coreHasRegCopyFile ? "marvox-coredll.so" : "marvox-coredll-without-RegCopyFile.so");
 }
 
-void InstallSystemFiles(const fs::path& folder) {
+void InstallSystemFiles(const fs::path& folder, const DeviceSettings& settings) {
   const auto windows = FileSystemRoot(folder) / "Windows";
   fs::create_directories(windows);
   fs::create_directories(RunTimeFolder(folder));
   // Copied, not linked: a device keeps working while the build tree changes,
   // and a library being rewritten is never mapped half-way.
   const auto staged = windows / (".coredll.dll." + std::to_string(getpid()));
-  fs::copy_file(CoreLibrarySource(), staged, fs::copy_options::overwrite_existing);
+  fs::copy_file(CoreLibrarySource(settings), staged, fs::copy_options::overwrite_existing);
   fs::rename(staged, windows / "coredll.dll");
 }
 
@@ -47,7 +49,7 @@ fs::path DefaultDeviceFolder() {
 
 void CreateDevice(const fs::path& folder, const DeviceSettings& settings) {
   fs::create_directories(folder);
-  InstallSystemFiles(folder);
+  InstallSystemFiles(folder, settings);
   WriteSettings(folder, settings);
 }
 

@@ -22,6 +22,11 @@ void ParseNumber(const std::string& text, std::uint32_t& into) {
   if (error == std::errc() && end == text.data() + text.size()) into = value;
 }
 
+void ParseSwitch(const std::string& text, bool& into) {
+  if (text == "yes") into = true;
+  else if (text == "no") into = false;
+}
+
 }  // namespace
 
 std::filesystem::path SettingsFile(const std::filesystem::path& folder) { return folder / "device.conf"; }
@@ -45,6 +50,7 @@ DeviceSettings ReadSettings(const std::filesystem::path& folder) {
     else if (key == "os.platform-id") ParseNumber(value, settings.platformId);
     else if (key == "platform-type") settings.platformType = value;
     else if (key == "locale") ParseNumber(value, settings.locale);
+    else if (key == "core.RegCopyFile") ParseSwitch(value, settings.coreHasRegCopyFile);
   }
   return settings;
 }
@@ -62,7 +68,9 @@ void WriteSettings(const std::filesystem::path& folder, const DeviceSettings& se
   } else {
     text << "# platform-type = PocketPC   (unset: the platform-type query fails)\n";
   }
-  text << "locale = " << settings.locale << "\n";
+  text << "locale = " << settings.locale << "\n"
+       << "# whether the core library exports RegCopyFile (yes or no; takes effect when the device is created)\n"
+       << "core.RegCopyFile = " << (settings.coreHasRegCopyFile ? "yes" : "no") << "\n";
   const auto path = SettingsFile(folder);
   const auto staged = std::filesystem::path(path).concat("." + std::to_string(getpid()));
   {

@@ -109,4 +109,6 @@ void KillHostProcesses(const fs::path& program) {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv + std::min(argc, 1), argv + argc}; }
 
+std::string ExecutableFileName(std::string_view base) { return std::string(base); }
+
 }  // namespace marvox::platform

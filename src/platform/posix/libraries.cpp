@@ -40,7 +40,8 @@ platform::ModuleHandle DeviceLibraries::LoadedModule(std::u16string_view name) {
 // A library is a shared object, whatever its name ends in.
 platform::ModuleHandle DeviceLibraries::Load(std::u16string_view path) {
   const auto host = HostPath(path);
-  if (!host || !fs::is_regular_file(*host)) return 0;
+  std::error_code error;  // a name the host refuses (too long, say) names no library
+  if (!host || !fs::is_regular_file(*host, error)) return 0;
   return reinterpret_cast<platform::ModuleHandle>(OpenLibrary(*host));
 }
 

@@ -8,10 +8,11 @@ Platform& DefaultPlatform() {
   static win32::Win32SystemInfo system;
   static win32::Win32Libraries libraries;
   static win32::Win32NamedLocks locks;
+  static win32::Win32Registry registry;
   static win32::Win32WindowManager windows;
   static win32::Win32Processes processes;
   static win32::Win32SharedMemory sharedMemory;
-  static Platform platform{heap, files, system, libraries, locks, windows, processes, sharedMemory};
+  static Platform platform{heap, files, system, libraries, locks, registry, windows, processes, sharedMemory};
   return platform;
 }
 

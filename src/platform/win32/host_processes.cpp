@@ -125,4 +125,6 @@ std::vector<std::string> ProgramArguments(int, char**) {
   return arguments;
 }
 
+std::string ExecutableFileName(std::string_view base) { return std::string(base) + ".exe"; }
+
 }  // namespace marvox::platform

@@ -9,8 +9,11 @@ namespace marvox::win32 {
 static_assert(sizeof(OSVERSIONINFOW) == sizeof(platform::OsVersionRecord));
 
 bool Win32SystemInfo::QueryVersion(platform::OsVersionRecord& record) {
+  // A larger size names a larger record, which the system would write past
+  // this one.
+  if (record.size != sizeof record) return false;
   OSVERSIONINFOW info{};
-  info.dwOSVersionInfoSize = record.size;
+  info.dwOSVersionInfoSize = sizeof info;
   if (!GetVersionExW(&info)) return false;
   std::memcpy(&record, &info, sizeof record);
   return true;

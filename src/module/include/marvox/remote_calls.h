@@ -16,7 +16,14 @@
   X(CeCheckTasksRunning, tasks, true)     \
   X(CeGetProcessor, device, false)        \
   X(CeGetUserDefaultLCID, device, false)  \
-  X(CeGetDLLVersion, device, false)
+  X(CeGetDLLVersion, device, false)       \
+  X(CeRegisterCOM, device, true)         \
+  X(CeGetRegValue, registry, true)        \
+  X(CeSetRegValue, registry, true)        \
+  X(CeSaveRegistry, registry, true)        \
+  X(CeMyGetPrivateProfileString, profile, true) \
+  X(CeMyGetPrivateProfileInt, profile, true)    \
+  X(CeMyWritePrivateProfileString, profile, true)
 
 namespace marvox {
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // For tools and tests: programs of the machine itself, started with separate
@@ -47,5 +48,8 @@ void KillHostProcesses(const std::filesystem::path& program);
 // that does not name the program first, gets that whole command line as its
 // one argument.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// The file name this platform gives the program called base.
+std::string ExecutableFileName(std::string_view base);
 
 }  // namespace marvox::platform

@@ -3,6 +3,7 @@
 #include "marvox/platform/heap.h"
 #include "marvox/platform/libraries.h"
 #include "marvox/platform/named_locks.h"
+#include "marvox/platform/registry.h"
 #include "marvox/platform/processes.h"
 #include "marvox/platform/shared_memory.h"
 #include "marvox/platform/system_info.h"
@@ -19,6 +20,7 @@ struct Platform {
   SystemInfo& system;
   Libraries& libraries;
   NamedLocks& locks;
+  Registry& registry;
   WindowManager& windows;
   Processes& processes;
   SharedMemory& sharedMemory;

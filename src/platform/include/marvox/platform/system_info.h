@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <span>
+#include <string>
 
 namespace marvox::platform {
 
@@ -26,6 +28,9 @@ public:
   // Reads a text-valued system parameter into buffer (units long, terminated);
   // false when the system cannot give it.
   virtual bool QuerySystemParameterText(std::uint32_t parameter, char16_t* buffer, std::uint32_t units) = 0;
+  // 8-bit text in the device's default code page, one unit per byte (a byte
+  // that a multi-byte code page would pair with the next stands alone).
+  virtual std::u16string DecodeCodePageText(std::span<const std::uint8_t> bytes) = 0;
 };
 
 }  // namespace marvox::platform

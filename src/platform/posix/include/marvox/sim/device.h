@@ -19,6 +19,9 @@ struct DeviceSettings {
   // Nothing: the platform-type query fails, as it may on a real device.
   std::optional<std::string> platformType;
   std::uint32_t locale = 1033;
+  // Whether the device's core library exports "RegCopyFile"; CreateDevice
+  // installs the core library that matches.
+  bool coreHasRegCopyFile = true;
 };
 
 // The environment variable that names the device folder; children of a

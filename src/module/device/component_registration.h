@@ -1,0 +1,15 @@
+#pragma once
+#include <string_view>
+
+#include "../frame/call_frame.h"
+
+// Self-registration of COM server files that are already on the device.
+namespace marvox::device {
+
+// Loads the file as a library, runs its "DllRegisterServer" and unloads it
+// again; true only when that function exists and answers exactly 0.
+bool RegisterServerFile(Platform& platform, std::u16string_view path);
+
+frame::CallBody CeRegisterCOM;
+
+}  // namespace marvox::device

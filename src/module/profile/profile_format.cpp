@@ -1,0 +1,33 @@
+#include "profile_format.h"
+
+#include "../frame/request_shapes.h"
+#include "../frame/whitespace.h"
+#include "marvox/text/utf16.h"
+
+namespace marvox::profile {
+
+ProfileRequest TakeProfileRequest(Platform& platform, frame::Request request) {
+  auto fields = frame::TakeFieldList(platform, request, 4, frame::UnitsWalked::BeforeFirstZero);
+  const auto cut = [&](std::size_t index, std::size_t capacity) {
+    auto& field = fields[index];
+    if (field.size() > capacity) field.resize(capacity);
+    return std::move(field);
+  };
+  return {cut(0, kFieldCapacity), cut(1, kFieldCapacity), cut(2, kFieldCapacity), cut(3, kPathCapacity)};
+}
+
+std::u16string HeaderOf(std::u16string_view section) { return u"[" + std::u16string(section) + u"]"; }
+
+std::u16string Trimmed(std::u16string_view text) {
+  std::u16string trimmed(text);
+  frame::TrimWhitespace(trimmed.data());
+  trimmed.resize(text::UpToFirstZero(trimmed).size());
+  return trimmed;
+}
+
+void AppendInt32(std::vector<std::uint8_t>& reply, std::int32_t value) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  for (int shift = 0; shift < 32; shift += 8) reply.push_back(static_cast<std::uint8_t>(bits >> shift));
+}
+
+}  // namespace marvox::profile

@@ -1,0 +1,103 @@
+#include "profile_read.h"
+
+#include <optional>
+#include <vector>
+
+#include "../frame/decimal.h"
+#include "../frame/whitespace.h"
+#include "marvox/text/letter_case.h"
+#include "profile_format.h"
+#include "zel_stdio_file.h"
+
+namespace marvox::profile {
+namespace {
+
+constexpr std::uint32_t kLineChars = 1024;
+constexpr std::size_t kLongestValue = 255;
+constexpr std::size_t kMostDigits = 15;
+
+// The text after the "=" of the first line of the first matching section
+// whose key matches, or nothing. Lines come in parts of at most 1023
+// characters and are trimmed; inside the section empty lines, comments and
+// lines without "=" are passed over, and the next header ends it.
+std::optional<std::u16string> FindEntry(Platform& platform, std::u16string_view section, std::u16string_view key,
+                                        const std::u16string& path) {
+  if (section.size() > kLongestSectionName) return std::nullopt;
+  CZelStdioFile file(platform);
+  if (!file.Open(path.c_str(), kOpenForReading)) return std::nullopt;
+  const auto header = HeaderOf(section);
+  char16_t line[kLineChars];
+  do {
+    if (!file.ReadString(line, kLineChars)) return std::nullopt;
+    frame::TrimWhitespace(line);
+  } while (!text::EqualsIgnoreCase(line, header));
+  for (;;) {
+    if (!file.ReadString(line, kLineChars)) return std::nullopt;
+    frame::TrimWhitespace(line);
+    const std::u16string_view trimmed(line);
+    if (trimmed.starts_with(u'[')) return std::nullopt;
+    if (trimmed.empty() || trimmed.starts_with(u';')) continue;
+    const auto equals = trimmed.find(u'=');
+    if (equals == std::u16string_view::npos) continue;
+    line[equals] = 0;
+    frame::TrimWhitespace(line);
+    if (text::EqualsIgnoreCase(line, key)) return std::u16string(line + equals + 1);
+  }
+}
+
+std::u16string DefaultText(std::u16string_view defaultText) {
+  return std::u16string(defaultText.substr(0, kLongestValue));
+}
+
+}  // namespace
+
+std::u16string LookUpString(Platform& platform, std::u16string_view section, std::u16string_view key,
+                            std::u16string_view defaultText, const std::u16string& file) {
+  const auto rest = FindEntry(platform, section, key, file);
+  if (!rest) return DefaultText(defaultText);
+  return Trimmed(std::u16string_view(*rest).substr(0, std::min(rest->find(u';'), kLongestValue)));
+}
+
+std::int32_t LookUpInteger(Platform& platform, std::u16string_view section, std::u16string_view key,
+                           std::int32_t defaultValue, const std::u16string& file) {
+  const auto rest = FindEntry(platform, section, key, file);
+  if (!rest || rest->empty()) return defaultValue;
+  std::size_t digits = 0;
+  while (digits < rest->size() && digits < kMostDigits && (*rest)[digits] >= u'0' && (*rest)[digits] <= u'9') ++digits;
+  return frame::ParseDecimal(std::u16string_view(*rest).substr(0, digits));
+}
+
+void CeMyGetPrivateProfileString(Platform& platform, frame::Request request, frame::ReplySlot reply) {
+  const auto fields = TakeProfileRequest(platform, request);
+  std::u16string value;
+  try {
+    value = LookUpString(platform, fields.section, fields.key, fields.third, fields.file);
+  } catch (const std::exception&) {
+    // A read error in the file (its object closed it on the way out), or
+    // memory running out: the default, as when the file cannot be opened.
+    value = DefaultText(fields.third);
+  }
+  std::vector<std::uint8_t> bytes;
+  AppendInt32(bytes, static_cast<std::int32_t>(value.size()));
+  for (const char16_t unit : value + u'\0') {
+    bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+  frame::SendReply(platform, reply, bytes);
+}
+
+void CeMyGetPrivateProfileInt(Platform& platform, frame::Request request, frame::ReplySlot reply) {
+  const auto fields = TakeProfileRequest(platform, request);
+  const std::int32_t defaultValue = frame::ParseDecimal(fields.third);
+  std::int32_t value = defaultValue;
+  try {
+    value = LookUpInteger(platform, fields.section, fields.key, defaultValue, fields.file);
+  } catch (const std::exception&) {
+    // As for the string: the default.
+  }
+  std::vector<std::uint8_t> bytes;
+  AppendInt32(bytes, value);
+  frame::SendReply(platform, reply, bytes);
+}
+
+}  // namespace marvox::profile

@@ -1,0 +1,279 @@
+#include "registry_store.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "marvox/sim/registry.h"
+#include "marvox/text/letter_case.h"
+#include "marvox/text/utf16.h"
+#include "sqlite_statement.h"
+
+namespace marvox::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSchemaVersion = 1;
+
+// Roots are stored as keys 1 to 4, in the order of the predefined keys.
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS registry_keys(
+  id INTEGER PRIMARY KEY,
+  parent INTEGER REFERENCES registry_keys(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  folded TEXT NOT NULL,
+  UNIQUE(parent, folded));
+CREATE TABLE IF NOT EXISTS registry_values(
+  key INTEGER NOT NULL REFERENCES registry_keys(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  folded TEXT NOT NULL,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  PRIMARY KEY(key, folded)) WITHOUT ROWID;
+)";
+
+int Execute(sqlite3* database, const char* sql) { return sqlite3_exec(database, sql, nullptr, nullptr, nullptr); }
+
+// Switching a new store to write-ahead logging takes the file for itself
+// without waiting in the busy handler, so another process that opens the
+// store at that moment makes it fail: wait here instead.
+int UseWriteAheadLog(sqlite3* database) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMilliseconds);
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    const int result = Execute(database, "PRAGMA journal_mode = WAL");
+    if ((result & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) return result;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+}
+
+int SchemaVersion(sqlite3* database, int& version) {
+  Statement query(database, "PRAGMA user_version");
+  const int result = query.Step();
+  if (result == SQLITE_ROW) version = static_cast<int>(query.Number(0));
+  return result == SQLITE_ROW ? SQLITE_OK : result;
+}
+
+int CreateSchema(sqlite3* database) {
+  Transaction transaction(database, true);
+  int version = 0;
+  int result = transaction.begun();
+  if (result == SQLITE_OK) result = SchemaVersion(database, version);
+  if (result != SQLITE_OK || version == kSchemaVersion) return result;  // made meanwhile by another process
+  result = Execute(database, kSchema);
+  for (std::size_t root = 0; result == SQLITE_OK && root < platform::kPredefinedKeys.size(); ++root) {
+    const auto name = StoreName(platform::kPredefinedKeys[root].name);
+    result = Statement(database, "INSERT OR IGNORE INTO registry_keys(id, parent, name, folded) VALUES(?, NULL, ?, ?)")
+                 .Bind(1, static_cast<std::int64_t>(root + 1))
+                 .Bind(2, name->text)
+                 .Bind(3, name->folded)
+                 .Run();
+    if (result == SQLITE_DONE) result = SQLITE_OK;
+  }
+  if (result == SQLITE_OK) result = Execute(database, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+  return result == SQLITE_OK ? transaction.Commit() : result;
+}
+
+int KeyExists(sqlite3* database, StoredKeyId key, bool& exists) {
+  Statement query(database, "SELECT 1 FROM registry_keys WHERE id = ?");
+  const int result = query.Bind(1, key).Step();
+  exists = result == SQLITE_ROW;
+  return result == SQLITE_ROW || result == SQLITE_DONE ? SQLITE_OK : result;
+}
+
+// The subkey of parent called name: SQLITE_ROW with its id, SQLITE_DONE
+// when there is none, or the error.
+int FindSubkey(sqlite3* database, StoredKeyId parent, const StoredName& name, StoredKeyId& found) {
+  Statement query(database, "SELECT id FROM registry_keys WHERE parent = ? AND folded = ?");
+  const int result = query.Bind(1, parent).Bind(2, name.folded).Step();
+  if (result == SQLITE_ROW) found = query.Number(0);
+  return result;
+}
+
+// Copies go to a file beside the target first: a reader of the target
+// never sees a copy being written, and a failed copy leaves it as it was.
+fs::path StagingFile(const fs::path& target) {
+  static std::atomic<unsigned> counter = 0;
+  return target.parent_path() / (".registry-copy." + std::to_string(getpid()) + "." + std::to_string(counter++));
+}
+
+}  // namespace
+
+std::optional<StoredName> StoreName(std::u16string_view name) {
+  if (name.find(u'\0') != std::u16string_view::npos) return std::nullopt;
+  auto text = text::ToUtf8(name);
+  auto folded = text::ToUtf8(text::ToUpper(name));
+  if (!text || !folded) return std::nullopt;
+  return StoredName{std::move(*text), std::move(*folded)};
+}
+
+std::optional<std::vector<StoredName>> StoreKeyPath(std::u16string_view path) {
+  std::vector<StoredName> names;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const auto end = std::min(path.find(u'\\', start), path.size());
+    if (end > start) {
+      auto name = StoreName(path.substr(start, end - start));
+      if (!name) return std::nullopt;
+      names.push_back(std::move(*name));
+    }
+    start = end + 1;
+  }
+  return names;
+}
+
+std::optional<StoredKeyId> PredefinedKeyId(platform::RegistryKey handle) {
+  for (std::size_t root = 0; root < platform::kPredefinedKeys.size(); ++root) {
+    if (platform::kPredefinedKeys[root].handle == handle) return static_cast<StoredKeyId>(root + 1);
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<RegistryStore> RegistryStore::Open(const fs::path& file, platform::RegistryStatus& status) {
+  sqlite3* database = nullptr;
+  const int opened = sqlite3_open_v2(file.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  std::shared_ptr<RegistryStore> store(new RegistryStore(database));
+  status = opened == SQLITE_OK ? store->Prepare() : StatusOf(opened);
+  if (status != platform::kRegistrySuccess) store.reset();
+  return store;
+}
+
+RegistryStore::~RegistryStore() { sqlite3_close_v2(database_); }
+
+// Write-ahead logging lets readers go on while one process writes, and with
+// full synchronisation a change that was reported done survives a crash.
+platform::RegistryStatus RegistryStore::Prepare() {
+  sqlite3_extended_result_codes(database_, 1);
+  sqlite3_busy_timeout(database_, kBusyTimeoutMilliseconds);
+  int result = UseWriteAheadLog(database_);
+  if (result == SQLITE_OK) result = Execute(database_, "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
+  int version = 0;
+  if (result == SQLITE_OK) result = SchemaVersion(database_, version);
+  if (result == SQLITE_OK && version != kSchemaVersion) result = CreateSchema(database_);
+  return StatusOf(result);
+}
+
+platform::RegistryStatus RegistryStore::Resolve(StoredKeyId from, const std::vector<StoredName>& path,
+                                                StoredKeyId& found) {
+  bool exists = false;
+  if (const int result = KeyExists(database_, from, exists); result != SQLITE_OK) return StatusOf(result);
+  if (!exists) return platform::kRegistryKeyDeleted;
+  StoredKeyId key = from;
+  for (const auto& name : path) {
+    const int result = FindSubkey(database_, key, name, key);
+    if (result == SQLITE_DONE) return platform::kRegistryNotFound;
+    if (result != SQLITE_ROW) return StatusOf(result);
+  }
+  found = key;
+  return platform::kRegistrySuccess;
+}
+
+platform::RegistryStatus RegistryStore::FindKey(StoredKeyId from, const std::vector<StoredName>& path,
+                                                StoredKeyId& found) {
+  std::lock_guard guard(lock_);
+  Transaction transaction(database_, false);
+  if (transaction.begun() != SQLITE_OK) return StatusOf(transaction.begun());
+  return Resolve(from, path, found);
+}
+
+platform::RegistryStatus RegistryStore::CreateKey(StoredKeyId from, const std::vector<StoredName>& path,
+                                                  StoredKeyId& found) {
+  std::lock_guard guard(lock_);
+  Transaction transaction(database_, true);
+  if (transaction.begun() != SQLITE_OK) return StatusOf(transaction.begun());
+  bool exists = false;
+  if (const int result = KeyExists(database_, from, exists); result != SQLITE_OK) return StatusOf(result);
+  if (!exists) return platform::kRegistryKeyDeleted;
+  StoredKeyId key = from;
+  for (const auto& name : path) {
+    int result = FindSubkey(database_, key, name, key);
+    if (result == SQLITE_DONE) {
+      result = Statement(database_, "INSERT INTO registry_keys(parent, name, folded) VALUES(?, ?, ?)")
+                   .Bind(1, key)
+                   .Bind(2, name.text)
+                   .Bind(3, name.folded)
+                   .Run();
+      key = sqlite3_last_insert_rowid(database_);
+    }
+    if (result != SQLITE_ROW && result != SQLITE_DONE) return StatusOf(result);
+  }
+  if (const int result = transaction.Commit(); result != SQLITE_OK) return StatusOf(result);
+  found = key;
+  return platform::kRegistrySuccess;
+}
+
+platform::RegistryStatus RegistryStore::ReadValue(StoredKeyId key, const StoredName& name, std::uint32_t& type,
+                                                  std::vector<std::uint8_t>& data) {
+  std::lock_guard guard(lock_);
+  Statement query(database_, "SELECT type, data FROM registry_values WHERE key = ? AND folded = ?");
+  const int result = query.Bind(1, key).Bind(2, name.folded).Step();
+  if (result == SQLITE_DONE) return platform::kRegistryNotFound;
+  if (result != SQLITE_ROW) return StatusOf(result);
+  type = static_cast<std::uint32_t>(query.Number(0));
+  data = query.Bytes(1);
+  return platform::kRegistrySuccess;
+}
+
+platform::RegistryStatus RegistryStore::WriteValue(StoredKeyId key, const StoredName& name, std::uint32_t type,
+                                                   std::span<const std::uint8_t> data) {
+  std::lock_guard guard(lock_);
+  return StatusOf(Statement(database_, "INSERT INTO registry_values(key, name, folded, type, data) VALUES(?, ?, ?, ?, ?) "
+                                  "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data")
+                      .Bind(1, key)
+                      .Bind(2, name.text)
+                      .Bind(3, name.folded)
+                      .Bind(4, static_cast<std::int64_t>(type))
+                      .Bind(5, data)
+                      .Run());
+}
+
+platform::RegistryStatus RegistryStore::DeleteTree(StoredKeyId key, const std::vector<StoredName>& path) {
+  std::lock_guard guard(lock_);
+  Transaction transaction(database_, true);
+  if (transaction.begun() != SQLITE_OK) return StatusOf(transaction.begun());
+  StoredKeyId target = 0;
+  if (const auto status = Resolve(key, path, target); status != platform::kRegistrySuccess) return status;
+  int result = SQLITE_DONE;
+  if (path.empty()) {
+    result = Statement(database_, "DELETE FROM registry_keys WHERE parent = ?").Bind(1, target).Run();
+    if (result == SQLITE_DONE) result = Statement(database_, "DELETE FROM registry_values WHERE key = ?").Bind(1, target).Run();
+  } else {
+    result = Statement(database_, "DELETE FROM registry_keys WHERE id = ?").Bind(1, target).Run();
+  }
+  if (result != SQLITE_DONE) return StatusOf(result);
+  return StatusOf(transaction.Commit());
+}
+
+bool RegistryStore::CopyTo(const fs::path& target) {
+  std::lock_guard guard(lock_);
+  const fs::path staged = StagingFile(target);
+  sqlite3* copy = nullptr;
+  bool copied = sqlite3_open_v2(staged.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+  if (copied) {
+    // One step: the whole store is read in one read transaction.
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", database_, "main");
+    copied = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+    copied = sqlite3_backup_finish(backup) == SQLITE_OK && copied;
+    // A file of its own, without the store's write-ahead log beside it.
+    copied = copied && Execute(copy, "PRAGMA journal_mode = DELETE") == SQLITE_OK;
+  }
+  copied = sqlite3_close(copy) == SQLITE_OK && copied;
+  std::error_code error;
+  if (copied) fs::rename(staged, target, error);
+  copied = copied && !error;
+  if (!copied) fs::remove(staged, error);
+  return copied;
+}
+
+bool CopyDeviceRegistry(const std::filesystem::path& folder, const std::filesystem::path& target) {
+  platform::RegistryStatus status = platform::kRegistrySuccess;
+  const auto store = RegistryStore::Open(RegistryStoreFile(folder), status);
+  return store && store->CopyTo(target);
+}
+
+}  // namespace marvox::sim
