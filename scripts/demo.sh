@@ -68,12 +68,20 @@ await_runtime() {
   done
 }
 
-step "start the runtime from its installation directory"
+step "start the runtime from its installation directory, with the task Pump"
 ctl runtime status
-ctl runtime start '\Panel'
+ctl task check Pump
+ctl task start '\Panel' Pump
 await_runtime 0
 ctl runtime status
 ctl runtime start '\Panel'
+
+step "tasks: ask about two, start one, end it"
+ctl task check Pump Mixer
+ctl task start '\Panel' Mixer
+ctl task check Pump Mixer
+ctl task end Mixer
+ctl task end Mixer
 
 step "make it reload its screen, and post it message 1500 (wParam 7, lParam -1)"
 ctl runtime reload
@@ -106,9 +114,20 @@ await_runtime 1
 ctl runtime status
 ctl runtime post 1500 7 -1
 
-step "what the stand-in runtime received ($journal)"
+step "tasks: CeStartTask without a runtime launches it with /start:Pump, then ask, start, end"
+"$bin/marvox-device" invoke CeStartTask '\Panel\' Pump
+await CeGetRemStatus "06 01"
+"$bin/marvox-device" invoke CeCheckTasksRunning Pump Valve ""   # names, each followed by a TAB
+"$bin/marvox-device" invoke CeStartTask '\Panel\' Valve
+"$bin/marvox-device" invoke CeEndTask Pump
+"$bin/marvox-device" invoke CeCheckTasksRunning Pump Valve ""
+"$bin/marvox-device" invoke CeStopRuntime
+await CeGetRemStatus "06 00"
+"$bin/marvox-device" invoke CeEndTask Pump
+
+step "what the stand-in runtime received, both runs ($journal)"
 tries=0
-until grep -q '^end$' "$journal"; do tries=$((tries + 1)); [ "$tries" -le 200 ] || break; sleep 0.05; done
+until [ "$(grep -c '^end$' "$journal")" -ge 2 ]; do tries=$((tries + 1)); [ "$tries" -le 200 ] || break; sleep 0.05; done
 cat "$journal"
 
 step "any call with its bytes, and what the service refuses"

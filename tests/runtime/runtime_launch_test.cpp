@@ -139,7 +139,9 @@ TEST_P(StartRuntimePathTest, ChoosesTheExecutable) {
   EXPECT_EQ(files_.asked, tested);
   EXPECT_EQ(processes_.launched, std::vector<std::u16string>{Resolved(row.launched)});
   EXPECT_EQ(processes_.commandLines, std::vector<std::optional<std::u16string>>{std::nullopt});
-  if (row.reply == Bytes{6}) EXPECT_TRUE(InstalledJournal(Resolved(row.launched)).WaitForWindow());
+  if (row.reply == Bytes{6}) {
+    EXPECT_TRUE(InstalledJournal(Resolved(row.launched)).WaitForWindow());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

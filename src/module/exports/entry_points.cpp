@@ -6,6 +6,7 @@
 #include "../profile/profile_write.h"
 #include "../runtime/runtime_commands.h"
 #include "../runtime/runtime_launch.h"
+#include "../tasks/task_commands.h"
 #include "marvox/remote_calls.h"
 
 #if defined(_WIN32)

@@ -15,14 +15,10 @@
 namespace marvox::sim {
 namespace {
 
-// What the started program hears of the start, through a pipe that its
-// exec closes: its process id, then, only when the exec failed, the error.
-struct StartReport {
-  pid_t id = 0;
-  int execError = 0;
-};
-
-StartReport ReadReport(int descriptor) {
+// What the parent hears of the start, through a pipe that the exec closes:
+// the program's process id, then, only when the exec failed, its error.
+// Success is the id alone.
+bool ReadStartReport(int descriptor, pid_t& id) {
   std::uint8_t bytes[sizeof(pid_t) + sizeof(int)];
   std::size_t got = 0;
   while (got < sizeof bytes) {
@@ -31,11 +27,9 @@ StartReport ReadReport(int descriptor) {
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  StartReport report;
-  if (got >= sizeof(pid_t)) std::memcpy(&report.id, bytes, sizeof(pid_t));
-  if (got == sizeof bytes) std::memcpy(&report.execError, bytes + sizeof(pid_t), sizeof(int));
-  if (got != sizeof(pid_t)) report.execError = report.execError ? report.execError : ECHILD;
-  return report;
+  if (got != sizeof(pid_t)) return false;
+  std::memcpy(&id, bytes, sizeof(pid_t));
+  return id > 0;
 }
 
 // Between fork and exec only async-signal-safe calls are made: the caller
@@ -54,7 +48,7 @@ StartReport ReadReport(int descriptor) {
 
 // Twice forked: the program is nobody's child but init's, so the caller
 // never has to reap it.
-bool StartDetached(const std::string& program, const std::vector<std::string>& words, StartReport& started) {
+bool StartDetached(const std::string& program, const std::vector<std::string>& words, pid_t& id) {
   std::vector<char*> arguments;
   for (const auto& word : words) arguments.push_back(const_cast<char*>(word.c_str()));
   arguments.push_back(nullptr);
@@ -73,15 +67,17 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& w
   }
   close(report[1]);
   close(nullDevice);
+  bool started = false;
   if (middle > 0) {
     while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
     }
-    started = ReadReport(report[0]);
+    started = ReadStartReport(report[0], id);
   }
   close(report[0]);
-  return middle > 0 && started.id > 0 && started.execError == 0;
+  return started;
 }
 
+// Handles are descriptors + 1, so that 0 stays unset.
 platform::ProcessHandle OpenProcessHandle(pid_t id) {
   const long descriptor = syscall(SYS_pidfd_open, id, 0);
   return descriptor < 0 ? 0 : static_cast<platform::ProcessHandle>(descriptor) + 1;
@@ -99,15 +95,15 @@ bool DeviceProcesses::Create(std::u16string_view application, const std::optiona
     if (!line) return false;  // a command line must reach the program as text
     words.push_back(std::move(*line));
   }
-  StartReport started;
-  if (!StartDetached(program->string(), words, started)) return false;
+  pid_t id = 0;
+  if (!StartDetached(program->string(), words, id)) return false;
   // Handles of the process: its first thread is the process's leader, so
   // both are handles of the same process. A program that has ended already
   // leaves them unset.
-  record.processId = static_cast<std::uint32_t>(started.id);
-  record.threadId = static_cast<std::uint32_t>(started.id);
-  record.process = OpenProcessHandle(started.id);
-  record.thread = OpenProcessHandle(started.id);
+  record.processId = static_cast<std::uint32_t>(id);
+  record.threadId = static_cast<std::uint32_t>(id);
+  record.process = OpenProcessHandle(id);
+  record.thread = OpenProcessHandle(id);
   return true;
 }
 

@@ -11,6 +11,9 @@
   X(CeReloadScreen, runtime, false)       \
   X(CePostMessage, runtime, true)         \
   X(CeStartRuntime, runtime, true)        \
+  X(CeStartTask, tasks, true)             \
+  X(CeEndTask, tasks, true)               \
+  X(CeCheckTasksRunning, tasks, true)     \
   X(CeGetProcessor, device, false)        \
   X(CeGetUserDefaultLCID, device, false)  \
   X(CeGetDLLVersion, device, false)       \

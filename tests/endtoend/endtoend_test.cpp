@@ -116,14 +116,9 @@ TEST_P(EndToEndTest, RuntimeThatCannotBeLaunched) {
   EXPECT_NE(run.out.find("the runtime could not be launched"), std::string::npos) << run.out;
 }
 
-// Until a call is built, the service refuses it as unknown.
-#define MARVOX_NEEDS_CALL(name) \
-  if (!FindRemoteCall(name)) GTEST_SKIP() << name << " is not built yet"
-
 // Tasks through marvoxctl: the runtime launched with one, then asked about,
 // handed and ended others; and what the stand-in runtime received.
 TEST_P(EndToEndTest, TasksStartedCheckedAndEnded) {
-  MARVOX_NEEDS_CALL("CeStartTask");
   const auto program = ScratchPath(u"Panel\\BIN\\Marvox.EXE");
   if (wine()) {
     fs::create_directories(HostPath(program).parent_path());

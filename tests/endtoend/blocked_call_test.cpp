@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "marvox/remote_calls.h"
+#include "tasks/task_channel.h"
 #include "replies.h"
 #include "requests.h"
 #include "service_client.h"
@@ -15,19 +15,15 @@ namespace {
 using namespace std::chrono_literals;
 using protocol::Bytes;
 
-// The task exchanges of all callers take turns under this device-wide lock;
-// a test that holds it keeps a task call waiting, as a runtime slow to
-// answer would.
-constexpr std::u16string_view kTaskExchangeLock = u"MarvoxManageTaskExchange";
-
 class BlockedCallTest : public testing::ServiceTest {
 protected:
   void SetUp() override {
     ServiceTest::SetUp();
-    if (!FindRemoteCall("CeCheckTasksRunning")) GTEST_SKIP() << "CeCheckTasksRunning is not built yet";
     StartRuntime();
     ASSERT_TRUE(StartService().started());
-    lock_ = platform().locks.Acquire(kTaskExchangeLock, 10s);
+    // The task exchanges of all callers take turns under this device-wide
+    // lock; held here, it keeps a task call waiting as a slow runtime would.
+    lock_ = platform().locks.Acquire(tasks::kTaskExchangeLockName, 10s);
     ASSERT_TRUE(lock_);
     waiting_ = std::thread([this] {
       try {

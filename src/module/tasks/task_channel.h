@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "../frame/call_frame.h"
+
+// The channel through which task names reach the runtime: a named block
+// that the name is written into, and a message sent to the runtime's window
+// whose first parameter says what to do with it.
+namespace marvox::tasks {
+
+inline constexpr std::uint32_t MSG_MANAGE_TASK = 1037;
+inline constexpr std::uint32_t TASK_OP_START = 0;
+inline constexpr std::uint32_t TASK_OP_CHECK_RUNNING = 1;
+inline constexpr std::uint32_t TASK_OP_END = 2;
+
+inline constexpr std::u16string_view kTaskMappingName = u"MarvoxManageTaskFileMapping";
+inline constexpr std::uint32_t kTaskMappingBytes = 512;
+inline constexpr std::size_t kMaxTaskNameUnits = 255;  // the terminator always fits
+
+// Held from the write of a name until the runtime's answer, so that calls
+// running at once, in any process of the device, never hand the runtime one
+// caller's name for another caller's request.
+inline constexpr std::u16string_view kTaskExchangeLockName = u"MarvoxManageTaskExchange";
+
+// The block and one view of it, for the length of one remote call.
+class TaskChannel {
+public:
+  // Nothing when the block can be neither created nor opened, or cannot be
+  // mapped; what was opened is closed again then.
+  static std::optional<TaskChannel> Open(Platform& platform);
+  TaskChannel(TaskChannel&& other) noexcept;
+  TaskChannel(const TaskChannel&) = delete;
+  TaskChannel& operator=(const TaskChannel&) = delete;
+  TaskChannel& operator=(TaskChannel&&) = delete;
+  // Unmaps the view, then closes the block.
+  ~TaskChannel();
+
+  // Writes the name (its first 255 units) and a terminator over the start
+  // of the block, leaving the rest as it was, sends the request and gives
+  // the low 8 bits of the runtime's result; 0 when nothing was sent.
+  std::uint8_t Exchange(platform::WindowHandle window, std::uint32_t operation, std::u16string_view name);
+
+private:
+  TaskChannel(Platform& platform, platform::SharedBlockHandle block, platform::SharedView view)
+      : platform_(&platform), block_(block), view_(view) {}
+
+  Platform* platform_;  // null once moved from
+  platform::SharedBlockHandle block_;
+  platform::SharedView view_;
+};
+
+}  // namespace marvox::tasks

@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "../frame/call_frame.h"
+
+// Starting, ending and asking about the runtime's tasks by name.
+namespace marvox::tasks {
+
+// Every TAB closes one name, an empty one too; text after the last TAB is
+// no name.
+std::vector<std::u16string> SplitTaskNames(std::u16string_view text);
+
+frame::CallBody CeStartTask;
+frame::CallBody CeEndTask;
+frame::CallBody CeCheckTasksRunning;
+
+}  // namespace marvox::tasks
