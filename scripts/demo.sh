@@ -114,20 +114,9 @@ await_runtime 1
 ctl runtime status
 ctl runtime post 1500 7 -1
 
-step "tasks: CeStartTask without a runtime launches it with /start:Pump, then ask, start, end"
-"$bin/marvox-device" invoke CeStartTask '\Panel\' Pump
-await CeGetRemStatus "06 01"
-"$bin/marvox-device" invoke CeCheckTasksRunning Pump Valve ""   # names, each followed by a TAB
-"$bin/marvox-device" invoke CeStartTask '\Panel\' Valve
-"$bin/marvox-device" invoke CeEndTask Pump
-"$bin/marvox-device" invoke CeCheckTasksRunning Pump Valve ""
-"$bin/marvox-device" invoke CeStopRuntime
-await CeGetRemStatus "06 00"
-"$bin/marvox-device" invoke CeEndTask Pump
-
-step "what the stand-in runtime received, both runs ($journal)"
+step "what the stand-in runtime received ($journal)"
 tries=0
-until [ "$(grep -c '^end$' "$journal")" -ge 2 ]; do tries=$((tries + 1)); [ "$tries" -le 200 ] || break; sleep 0.05; done
+until grep -q '^end$' "$journal"; do tries=$((tries + 1)); [ "$tries" -le 200 ] || break; sleep 0.05; done
 cat "$journal"
 
 step "any call with its bytes, and what the service refuses"
