@@ -53,11 +53,6 @@ MARVOX_PORT="$(cat "$device/service.port")"
 export MARVOX_PORT
 echo "listening on 127.0.0.1 port $MARVOX_PORT; the client finds the token in $device/service.token"
 
-step "the device describes itself"
-ctl device info
-ctl device locale
-ctl device version
-
 # Waits until the runtime's status is $1 (0: running, 1: not running).
 await_runtime() {
   tries=0
@@ -107,6 +102,11 @@ step "COM servers on the device register themselves"
 cp "$bin/libmarvox-test-server-registers.so" "$device/files/Windows/marvoxdemo.dll"
 ctl com register '\Windows\marvoxdemo.dll'
 ctl com register '\Windows\absent.dll'
+
+step "the device describes itself"
+ctl device info
+ctl device locale
+ctl device version
 
 step "stop the runtime"
 ctl runtime stop
