@@ -42,6 +42,13 @@ protected:
   }
 
   bool wine() const { return GetParam() == "WindowsBuildUnderWine"; }
+
+  // The stand-in runtime of the service's build, at a device path.
+  void InstallServicesRuntime(std::u16string_view devicePath) {
+    if (!wine()) return InstallRuntime(devicePath);
+    fs::create_directories(HostPath(devicePath).parent_path());
+    fs::copy_file(build_.executable("marvox-runtime"), HostPath(devicePath));
+  }
   const testing::ServiceBuild& build() const { return build_; }
   // Whether the service's device is the simulated one (else Windows).
   bool simulated() const { return testing::OnSimulatedDevice() && !wine(); }
@@ -73,12 +80,7 @@ protected:
 // what the stand-in runtime received.
 TEST_P(EndToEndTest, RuntimeStartedDrivenAndStopped) {
   const auto program = ScratchPath(u"Panel\\BIN\\Marvox.EXE");
-  if (wine()) {
-    fs::create_directories(HostPath(program).parent_path());
-    fs::copy_file(build().executable("marvox-runtime"), HostPath(program));
-  } else {
-    InstallRuntime(program);
-  }
+  InstallServicesRuntime(program);
   const auto isRunning = [&] { return Client({"runtime", "status"}).status == kExitDone; };
 
   const auto before = Client({"runtime", "status"});
@@ -120,12 +122,7 @@ TEST_P(EndToEndTest, RuntimeThatCannotBeLaunched) {
 // handed and ended others; and what the stand-in runtime received.
 TEST_P(EndToEndTest, TasksStartedCheckedAndEnded) {
   const auto program = ScratchPath(u"Panel\\BIN\\Marvox.EXE");
-  if (wine()) {
-    fs::create_directories(HostPath(program).parent_path());
-    fs::copy_file(build().executable("marvox-runtime"), HostPath(program));
-  } else {
-    InstallRuntime(program);
-  }
+  InstallServicesRuntime(program);
   const auto notRunning = Client({"task", "check", "Pump", "Mixer"});
   EXPECT_EQ(notRunning.status, kExitDone) << notRunning.err;
   EXPECT_EQ(notRunning.out, "Pump: 0 (not running, or the runtime is not running)\n"
