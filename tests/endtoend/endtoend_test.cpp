@@ -320,6 +320,16 @@ TEST_P(EndToEndTest, SixteenClientsAtOnceGetTheirOwnReplies) {
   for (int i = 0; i < kClients; ++i) EXPECT_EQ(failures[i], "") << "client " << i;
 }
 
+// Ctrl+C at the service's terminal: on Linux also for the Windows build,
+// whose SIGINT Wine turns into the console's event.
+TEST_P(EndToEndTest, StopsCleanlyWhenInterrupted) {
+  if (!testing::OnSimulatedDevice()) GTEST_SKIP() << "Wine delivers no console events to a service it started";
+  auto idle = Authenticated();
+  EXPECT_EQ(service().Stop(platform::StopRequest::interrupt), 0) << service().Log();
+  EXPECT_EQ(testing::ErrorOf(idle->Read()), protocol::ErrorCode::shuttingDown);
+  EXPECT_NE(service().Log().find("stopped"), std::string::npos) << service().Log();
+}
+
 std::vector<std::string> Builds() {
   std::vector<std::string> builds = {"ThisBuild"};
   if (testing::OnSimulatedDevice()) builds.push_back("WindowsBuildUnderWine");

@@ -197,21 +197,14 @@ TEST_F(ProtocolTest, ListensOnTheLoopbackAddressByDefault) {
     if (!testing::OnSimulatedDevice()) GTEST_SKIP() << "no console events under Wine"; \
   } while (0)
 
-class StopTest : public ProtocolTest, public ::testing::WithParamInterface<platform::StopRequest> {};
-
-TEST_P(StopTest, EndsIdleConnectionsAndExitsCleanly) {
+// Ctrl+C is tested end to end, for both builds.
+TEST_F(ProtocolTest, StopsCleanlyOnTerminate) {
   MARVOX_CONSOLE_EVENTS_REACH_THE_SERVICE();
   auto idle = Authenticated();
-  EXPECT_EQ(service().Stop(GetParam()), 0) << service().Log();
+  EXPECT_EQ(service().Stop(platform::StopRequest::terminate), 0) << service().Log();
   EXPECT_EQ(testing::ErrorOf(idle->Read()), ErrorCode::shuttingDown);
   EXPECT_NE(service().Log().find("stopped"), std::string::npos);
 }
-
-INSTANTIATE_TEST_SUITE_P(Requests, StopTest,
-                         ::testing::Values(platform::StopRequest::interrupt, platform::StopRequest::terminate),
-                         [](const auto& info) {
-                           return info.param == platform::StopRequest::interrupt ? "Interrupt" : "Terminate";
-                         });
 
 class ServiceSettingsTest : public testing::ServiceTest {};
 
