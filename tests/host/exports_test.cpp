@@ -28,8 +28,8 @@ TEST(ExportsTest, ModuleExportsExactlyItsRemoteCalls) {
   EXPECT_EQ(testing::ExportedNames(host::DefaultModulePath()), BuiltCalls());
 }
 
-TEST(ExportsTest, EveryBuiltCallIsOneOfTheEighteen) {
-  for (const auto& name : BuiltCalls()) EXPECT_TRUE(kAllRemoteCalls.contains(name)) << name;
+TEST(ExportsTest, ModuleExportsTheEighteenRemoteCalls) {
+  EXPECT_EQ(testing::ExportedNames(host::DefaultModulePath()), kAllRemoteCalls);
 }
 
 // Deployed alone on the device: nothing but the system's own DLLs.
