@@ -57,7 +57,9 @@ TEST_F(WindowTest, MessagesArriveInTheOrderTheyWerePostedOrSent) {
     expected.push_back({i % 4 == 3, message.number, message.wParam, message.lParam, std::nullopt});
   }
   auto received = runtime.SettledMessages();
-  if (testing::OnSimulatedDevice()) EXPECT_EQ(received, expected);
+  if (testing::OnSimulatedDevice()) {
+    EXPECT_EQ(received, expected);
+  }
   const auto sentFirst = [](const JournalMessage& a, const JournalMessage& b) { return a.sent && !b.sent; };
   std::stable_sort(received.begin(), received.end(), sentFirst);
   std::stable_sort(expected.begin(), expected.end(), sentFirst);
