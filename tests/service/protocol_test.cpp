@@ -112,6 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
         {"ReplyFromTheClient", true, [](auto&) { return protocol::EncodeReply(Bytes{6}); }, ErrorCode::malformedFrame,
          true},
         {"UnknownKind", true, [](auto&) { return Bytes{1, 0, 0, 0, 0x7F}; }, ErrorCode::malformedFrame, true},
+        {"LongestToken", false, [](auto&) { return protocol::EncodeHello(std::string(protocol::kMaxTokenBytes, '0')); },
+         ErrorCode::authenticationFailed, true},
+        // Refused on its length alone: the service takes no more from a client without the token.
+        {"FrameBeforeTheHelloLongerThanAnyHello", false, [](auto&) { return Header(protocol::kMaxHelloFrame + 1); },
+         ErrorCode::malformedFrame, true},
     }),
     [](const auto& info) { return info.param.name; });
 

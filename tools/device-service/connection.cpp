@@ -63,6 +63,10 @@ void Connection::OnHeader(const asio::error_code& error) {
   if (error) return Lost(error, false);
   const auto length = protocol::FrameLength(header_);
   if (length == 0) return End(ErrorCode::malformedFrame, "a frame holds at least its kind");
+  // Nothing larger than a hello is read, or kept in memory, for a client without the token.
+  if (!authenticated_ && length > protocol::kMaxHelloFrame)
+    return End(ErrorCode::malformedFrame,
+               "a frame before the hello holds at most " + std::to_string(protocol::kMaxHelloFrame) + " bytes");
   if (length > context_.limits.maxFrame)
     return End(ErrorCode::frameTooLarge,
                "a frame of " + std::to_string(length) + " bytes is over the limit of " +
