@@ -2,6 +2,7 @@
 // the command line or for desktop clients over the network.
 #include <CLI/CLI.hpp>
 
+#include "command_line.h"
 #include "invoke_command.h"
 #include "marvox/host/remote_module.h"
 #include "marvox/platform/host_modules.h"
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber);
   serveCommand->add_flag("--trace", serve.traceBytes, "log the request and reply bytes of every call");
 
-  CLI11_PARSE(app, argc, argv);
+  if (const auto status = marvox::tools::ParseCommandLine(app, argc, argv)) return *status;
 #if MARVOX_SIMULATED_DEVICE
   if (!device.empty()) marvox::sim::UseDevice(device);
 #endif

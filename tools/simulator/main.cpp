@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "command_line.h"
 #include "marvox/host/service_token.h"
 #include "marvox/platform/host_modules.h"
 #include "marvox/sim/device.h"
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
       "install-runtime", "install the stand-in runtime as \\Windows\\Marvox.EXE, or as DIR\\BIN\\Marvox.EXE");
   installRuntime->add_option("--dir", runtimeDirectory, "installation directory, with its closing \\ (such as \\Panel\\)");
 
-  CLI11_PARSE(app, argc, argv);
+  if (const auto status = marvox::tools::ParseCommandLine(app, argc, argv)) return *status;
   if (!folder.empty()) marvox::sim::UseDevice(folder);
   try {
     if (*create) {
