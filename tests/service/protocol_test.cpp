@@ -263,6 +263,36 @@ TEST_F(ServiceSettingsTest, ConnectionsBeyondTheLimitAreTurnedAway) {
   EXPECT_EQ(first->Call("CeGetDLLVersion"), (Bytes{10, 0, 0, 0}));
 }
 
+struct UnkeptIdleTimeout {
+  const char* name;
+  const char* seconds;
+};
+
+class UnkeptIdleTimeoutTest : public ServiceSettingsTest, public ::testing::WithParamInterface<UnkeptIdleTimeout> {};
+
+// A timeout the service's clock cannot hold would end every connection at once.
+TEST_P(UnkeptIdleTimeoutTest, IsAUsageError) {
+  const auto folder = HostPath(ScratchPath(u"service"));
+  std::filesystem::create_directories(folder);
+  auto process = platform::HostProcess::Start(testing::ThisServiceBuild().program,
+                                              {"serve", "--port", "0", "--idle-timeout", GetParam().seconds},
+                                              folder / "log");
+  ASSERT_TRUE(process);
+  const auto status = process->WaitForExit(10s);
+  if (!status) process->Kill();
+  EXPECT_EQ(status, 2);
+  std::ifstream log(folder / "log");
+  const std::string text((std::istreambuf_iterator<char>(log)), {});
+  EXPECT_NE(text.find("--idle-timeout"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seconds, UnkeptIdleTimeoutTest,
+                         ::testing::ValuesIn(std::vector<UnkeptIdleTimeout>{
+                             {"BeyondADay", "1e300"},
+                             {"BelowAMillisecond", "0.0001"},
+                         }),
+                         [](const auto& info) { return info.param.name; });
+
 TEST_F(ServiceSettingsTest, CreatesTheTokenWithTheDeviceOnlyItsOwnerCanRead) {
   MARVOX_SIMULATED_DEVICE_ONLY("the default token file of the Windows build is the user's, not the test's");
   const auto tokenFile = HostPath(u"\\").parent_path() / "service.token";

@@ -36,9 +36,10 @@ int main(int argc, char** argv) {
                            "the token file, created when missing (default: service.token in the device's folder; "
                            "on Windows in %LOCALAPPDATA%\\marvox-remote)");
   serveCommand->add_option("--port-file", serve.portFile, "a file to write the port into once listening");
+  // From a millisecond, the timer's unit, to a day, well inside what its clock can hold.
   serveCommand->add_option("--idle-timeout", idleSeconds, "seconds a client may stay silent")
       ->capture_default_str()
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(0.001, 86400.0));
   // Room for a hello with the longest token at least.
   serveCommand->add_option("--max-frame", serve.limits.maxFrame, "the largest frame taken, in bytes")
       ->capture_default_str()
