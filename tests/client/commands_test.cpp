@@ -71,5 +71,15 @@ TEST_F(CommandsTest, FailureIsReportedAsJsonToo) {
   EXPECT_NE(json["message"].get<std::string>().find("token file"), std::string::npos);
 }
 
+// A path or call name is the user's bytes, which need not be UTF-8.
+TEST_F(CommandsTest, FailureWithWordsThatAreNotUtf8IsReportedAsJson) {
+  const auto tokenFile = HostPath(ScratchPath(u"none")).string() + "\xFF";
+  const auto run = Marvoxctl({"--json", "--token-file", tokenFile, "device", "info"});
+  EXPECT_EQ(run.status, kExitConnection);
+  const auto json = nlohmann::json::parse(run.out);
+  EXPECT_EQ(json["outcome"], "failed");
+  EXPECT_NE(json["message"].get<std::string>().find("token file"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace marvox::client

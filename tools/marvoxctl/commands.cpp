@@ -195,6 +195,9 @@ std::string OutcomeName(Outcome outcome) {
   return "failed";
 }
 
+// Paths and names are the user's bytes: what is not UTF-8 shows as U+FFFD.
+std::string Json(const nlohmann::json& json) { return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
 std::string ReadToken(const std::string& tokenFile) {
   const auto file = tokenFile.empty() ? host::DefaultServiceTokenFile() : std::filesystem::path(tokenFile);
   const auto token = host::ReadServiceToken(file);
@@ -231,7 +234,7 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
 
   const auto fail = [&](int status, const std::string& message) {
     err << "marvoxctl: " << message << "\n";
-    if (connection.json) out << nlohmann::json{{"outcome", "failed"}, {"message", message}}.dump() << "\n";
+    if (connection.json) out << Json(nlohmann::json{{"outcome", "failed"}, {"message", message}}) << "\n";
     return status;
   };
   try {
@@ -267,7 +270,7 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
     json["outcome"] = OutcomeName(decoded.outcome);
     json["message"] = decoded.words;
     json["reply"] = tools::FormatHex(reply);
-    out << json.dump() << "\n";
+    out << Json(json) << "\n";
   }
   if (decoded.outcome == Outcome::unexpected) {
     err << "marvoxctl: " << decoded.words << "\n";
