@@ -81,5 +81,12 @@ TEST_F(CommandsTest, FailureWithWordsThatAreNotUtf8IsReportedAsJson) {
   EXPECT_NE(json["message"].get<std::string>().find("token file"), std::string::npos);
 }
 
+// Beyond a day the wait would overflow the clock and end before it began.
+TEST_F(CommandsTest, TimeoutBeyondADayIsAUsageError) {
+  const auto run = Marvoxctl({"--timeout", "1e10", "device", "info"});
+  EXPECT_EQ(run.status, kExitUsage);
+  EXPECT_NE(run.err.find("--timeout"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace marvox::client

@@ -218,9 +218,10 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
                  "the device's token file (default: service.token of the simulated device in use; on Windows in "
                  "%LOCALAPPDATA%\\marvox-remote)")
       ->envname("MARVOX_TOKEN_FILE");
+  // A day at most: a far longer wait overflows the clock it is added to.
   app.add_option("--timeout", connection.timeoutSeconds, "seconds to wait for the service; 0 waits without limit")
       ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Range(0.0, 86400.0));
   app.add_flag("--json", connection.json, "print the decoded answer as JSON");
   app.add_flag("--trace", connection.trace, "show the request and reply bytes on standard error");
 
@@ -250,7 +251,8 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
   Bytes reply;
   try {
     ServiceClient client(connection.host, connection.port, ReadToken(connection.tokenFile),
-                         std::chrono::milliseconds(static_cast<std::int64_t>(connection.timeoutSeconds * 1000)));
+                         std::chrono::ceil<std::chrono::milliseconds>(
+                             std::chrono::duration<double>(connection.timeoutSeconds)));
     if (connection.trace) err << "request " << chosen->call << ", " << chosen->request.size() << " bytes: "
                               << tools::FormatHex(chosen->request) << "\n";
     try {
