@@ -88,5 +88,15 @@ TEST_F(CommandsTest, TimeoutBeyondADayIsAUsageError) {
   EXPECT_NE(run.err.find("--timeout"), std::string::npos) << run.err;
 }
 
+TEST_F(CommandsTest, HelpNamesTheProgramTheCallAndTheExitStatuses) {
+  const auto top = Marvoxctl({"--help"});
+  EXPECT_NE(top.out.find("Usage: marvoxctl [OPTIONS] SUBCOMMAND"), std::string::npos) << top.out;
+  EXPECT_NE(top.out.find("3 the conversation with the service failed"), std::string::npos) << top.out;
+  const auto leaf = Marvoxctl({"runtime", "post", "--help"});
+  EXPECT_EQ(leaf.status, kExitDone);
+  EXPECT_NE(leaf.out.find("Usage: marvoxctl runtime post"), std::string::npos) << leaf.out;
+  EXPECT_NE(leaf.out.find("CePostMessage"), std::string::npos) << leaf.out;
+}
+
 }  // namespace
 }  // namespace marvox::client

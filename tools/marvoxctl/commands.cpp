@@ -48,16 +48,16 @@ void Add(CLI::App& group, std::optional<Plan>& chosen, const std::string& name, 
 
 void AddRuntime(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
   auto* runtime = app.add_subcommand("runtime", "the operator-panel runtime")->require_subcommand(1);
-  Add(*runtime, chosen, "status", "whether the runtime runs", nullptr,
+  Add(*runtime, chosen, "status", "whether the runtime runs (CeGetRemStatus)", nullptr,
       [] { return Plan{"CeGetRemStatus", {}, DecodeRuntimeStatus}; });
-  Add(*runtime, chosen, "start", "start the runtime from its installation directory or its executable",
+  Add(*runtime, chosen, "start", "start the runtime from its installation directory or its executable (CeStartRuntime)",
       [&](CLI::App& c) { c.add_option("path", words.path, "a directory (holding BIN\\Marvox.EXE) or a .exe")->required(); },
       [&] { return Plan{"CeStartRuntime", StartRuntimeRequest(words.path), DecodeStartRuntime}; });
-  Add(*runtime, chosen, "stop", "ask the runtime to stop", nullptr,
+  Add(*runtime, chosen, "stop", "ask the runtime to stop (CeStopRuntime)", nullptr,
       [] { return Plan{"CeStopRuntime", {}, DecodeStopRuntime}; });
-  Add(*runtime, chosen, "reload", "ask the runtime to reload its screen", nullptr,
+  Add(*runtime, chosen, "reload", "ask the runtime to reload its screen (CeReloadScreen)", nullptr,
       [] { return Plan{"CeReloadScreen", {}, DecodeReloadScreen}; });
-  Add(*runtime, chosen, "post", "post a window message to the runtime",
+  Add(*runtime, chosen, "post", "post a window message to the runtime (CePostMessage)",
       [&](CLI::App& c) {
         c.add_option("message", words.message, "the message number (decimal or 0x hex)")->required();
         c.add_option("wparam", words.wParam, "its wParam")->capture_default_str();
@@ -68,7 +68,7 @@ void AddRuntime(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
 
 void AddTasks(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
   auto* task = app.add_subcommand("task", "the runtime's tasks")->require_subcommand(1);
-  Add(*task, chosen, "start", "start a task; launches the runtime with it when it does not run",
+  Add(*task, chosen, "start", "start a task; launches the runtime with it when it does not run (CeStartTask)",
       [&](CLI::App& c) {
         c.add_option("directory", words.directory, "the runtime's installation directory")->required();
         c.add_option("name", words.task, "the task")->required();
@@ -77,12 +77,12 @@ void AddTasks(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
         return Plan{"CeStartTask", StartTaskRequest(words.directory, words.task),
                     [&](Reply reply) { return DecodeStartTask(reply, words.task); }};
       });
-  Add(*task, chosen, "end", "end a task",
+  Add(*task, chosen, "end", "end a task (CeEndTask)",
       [&](CLI::App& c) { c.add_option("name", words.task, "the task")->required(); },
       [&] {
         return Plan{"CeEndTask", EndTaskRequest(words.task), [&](Reply reply) { return DecodeEndTask(reply, words.task); }};
       });
-  Add(*task, chosen, "check", "ask the runtime about several tasks",
+  Add(*task, chosen, "check", "ask the runtime about several tasks (CeCheckTasksRunning)",
       [&](CLI::App& c) { c.add_option("names", words.tasks, "the tasks")->required(); },
       [&] {
         return Plan{"CeCheckTasksRunning", CheckTasksRequest(words.tasks),
@@ -97,7 +97,7 @@ void AddProfile(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
     c.add_option("section", words.section, "the section")->required();
     c.add_option("key", words.key, "the key")->required();
   };
-  Add(*profile, chosen, "get", "read a text value",
+  Add(*profile, chosen, "get", "read a text value (CeMyGetPrivateProfileString)",
       [&](CLI::App& c) {
         place(c);
         c.add_option("--default", words.fallback, "the text when the key is missing");
@@ -106,7 +106,7 @@ void AddProfile(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
         return Plan{"CeMyGetPrivateProfileString",
                     ProfileReadRequest(words.file, words.section, words.key, words.fallback), DecodeProfileText};
       });
-  Add(*profile, chosen, "get-number", "read a number",
+  Add(*profile, chosen, "get-number", "read a number (CeMyGetPrivateProfileInt)",
       [&](CLI::App& c) {
         place(c);
         words.fallback = "0";
@@ -116,7 +116,7 @@ void AddProfile(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
         return Plan{"CeMyGetPrivateProfileInt",
                     ProfileReadNumberRequest(words.file, words.section, words.key, words.fallback), DecodeProfileNumber};
       });
-  Add(*profile, chosen, "set", "write a value, adding the file, section or key where missing",
+  Add(*profile, chosen, "set", "write a value, adding the file, section or key where missing (CeMyWritePrivateProfileString)",
       [&](CLI::App& c) {
         place(c);
         c.add_option("value", words.value, "the value")->required();
@@ -136,7 +136,7 @@ void AddRegistry(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
     c.add_option("key", words.key, "the key path below the root")->required();
     c.add_option("--sub-key", words.subKey, "a key below the key path");
   };
-  Add(*registry, chosen, "get", "read a string value",
+  Add(*registry, chosen, "get", "read a string value (CeGetRegValue)",
       [&](CLI::App& c) {
         place(c);
         c.add_option("name", words.name, "the value's name (none: the key's unnamed value)");
@@ -145,7 +145,7 @@ void AddRegistry(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
         return Plan{"CeGetRegValue", RegistryRequest(words.root, words.key, words.subKey, words.name, ""),
                     DecodeRegistryGet};
       });
-  Add(*registry, chosen, "set", "write a string value, creating its key where missing",
+  Add(*registry, chosen, "set", "write a string value, creating its key where missing (CeSetRegValue)",
       [&](CLI::App& c) {
         place(c);
         c.add_option("name", words.name, "the value's name (\"\": the key's unnamed value)")->required();
@@ -155,22 +155,22 @@ void AddRegistry(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
         return Plan{"CeSetRegValue", RegistryRequest(words.root, words.key, words.subKey, words.name, words.data),
                     DecodeRegistrySet};
       });
-  Add(*registry, chosen, "save", "save the registry to a file on the device",
+  Add(*registry, chosen, "save", "save the registry to a file on the device (CeSaveRegistry)",
       [&](CLI::App& c) { c.add_option("file", words.file, "the file's device path")->required(); },
       [&] { return Plan{"CeSaveRegistry", SaveRegistryRequest(words.file), DecodeSaveRegistry}; });
 }
 
 void AddDevice(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
   auto* device = app.add_subcommand("device", "what the device is")->require_subcommand(1);
-  Add(*device, chosen, "info", "processor and operating system", nullptr,
+  Add(*device, chosen, "info", "processor and operating system (CeGetProcessor)", nullptr,
       [] { return Plan{"CeGetProcessor", {}, DecodeProcessor}; });
-  Add(*device, chosen, "locale", "the user's default locale", nullptr,
+  Add(*device, chosen, "locale", "the user's default locale (CeGetUserDefaultLCID)", nullptr,
       [] { return Plan{"CeGetUserDefaultLCID", {}, DecodeLocale}; });
-  Add(*device, chosen, "version", "the remote-control module's interface version", nullptr,
+  Add(*device, chosen, "version", "the remote-control module's interface version (CeGetDLLVersion)", nullptr,
       [] { return Plan{"CeGetDLLVersion", {}, DecodeModuleVersion}; });
 
   auto* com = app.add_subcommand("com", "COM servers on the device")->require_subcommand(1);
-  Add(*com, chosen, "register", "register a .DLL, .EXE or .OCX server by its own DllRegisterServer",
+  Add(*com, chosen, "register", "register a .DLL, .EXE or .OCX server by its own DllRegisterServer (CeRegisterCOM)",
       [&](CLI::App& c) { c.add_option("file", words.file, "the server's device path")->required(); },
       [&] { return Plan{"CeRegisterCOM", RegisterComRequest(words.file), DecodeRegisterCom}; });
 
@@ -208,7 +208,10 @@ std::string ReadToken(const std::string& tokenFile) {
 }  // namespace
 
 int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-  CLI::App app{"marvoxctl: remote control of a Marvox operator panel through its device service"};
+  CLI::App app{"marvoxctl: remote control of a Marvox operator panel through its device service", "marvoxctl"};
+  app.footer("Exit status: 0 done, 1 a negative outcome (such as the runtime not running), 2 a usage error,\n"
+             "3 the conversation with the service failed (no connection, the token refused, a call the service\n"
+             "does not offer, a reply the call does not give).");
   app.require_subcommand(1);
   app.fallthrough();
   ConnectionOptions connection;
