@@ -16,7 +16,10 @@ int RunInvoke(const InvokeOptions& options) {
   const auto request = options.hexRequest.empty() ? tools::EncodeFieldList(options.fields)
                                                   : tools::ParseHex(options.hexRequest);
   if (!request) {
-    std::cerr << "marvox-device: the request is neither hex bytes nor UTF-8 fields\n";
+    std::cerr << "marvox-device: "
+              << (options.hexRequest.empty() ? "the request fields are not UTF-8 text"
+                                             : "the request is not hex bytes: " + options.hexRequest)
+              << "\n";
     return 2;
   }
   auto module = host::RemoteModule::Load(platform::DefaultPlatform(), options.modulePath);

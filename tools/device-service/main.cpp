@@ -24,8 +24,9 @@ int main(int argc, char** argv) {
   marvox::service::InvokeOptions invoke;
   auto* invokeCommand = app.add_subcommand("invoke", "run one remote call and print its reply");
   invokeCommand->add_option("call", invoke.callName, "the remote call, such as CeGetProcessor")->required();
-  invokeCommand->add_option("--hex", invoke.hexRequest, "the request as hex bytes");
-  invokeCommand->add_option("fields", invoke.fields, "the request as fields, sent TAB-separated in UTF-16LE");
+  auto* hex = invokeCommand->add_option("--hex", invoke.hexRequest, "the request as hex bytes, such as \"5C 00\"");
+  invokeCommand->add_option("fields", invoke.fields, "the request as fields, sent TAB-separated in UTF-16LE")
+      ->excludes(hex);
 
   marvox::service::ServeOptions serve;
   double idleSeconds = std::chrono::duration<double>(serve.limits.idleTimeout).count();

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "marvox/platform/host_modules.h"
+#include "marvox/platform/host_processes.h"
+#include "test_device.h"
+
+namespace marvox {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ToolRun {
+  std::optional<int> status;
+  std::string output;  // standard output and error
+};
+
+// The device-side tools as a user runs them, on this test's device.
+class CommandLineTest : public testing::DeviceTest {
+protected:
+  ToolRun Run(const std::string& tool, const std::vector<std::string>& arguments) {
+    const auto outputFile = HostPath(ScratchPath(u"output")).string() + std::to_string(runs_++);
+    const auto process = platform::HostProcess::Start(
+        platform::ThisProgramFolder() / platform::ExecutableFileName(tool), arguments, outputFile);
+    if (!process) return {};
+    ToolRun run{process->WaitForExit(20s), {}};
+    std::ifstream in(outputFile, std::ios::binary);
+    run.output.assign(std::istreambuf_iterator<char>(in), {});
+    return run;
+  }
+
+private:
+  int runs_ = 0;
+};
+
+struct UsageErrorCase {
+  const char* name;
+  const char* tool;
+  std::vector<std::string> arguments;
+  const char* says;
+};
+
+class UsageErrorTest : public CommandLineTest, public ::testing::WithParamInterface<UsageErrorCase> {};
+
+TEST_P(UsageErrorTest, ExitsWithStatusTwoSayingWhy) {
+  if (std::string_view(GetParam().tool) == "marvox-sim") {
+    MARVOX_SIMULATED_DEVICE_ONLY("marvox-sim makes simulated devices");
+  }
+  const auto run = Run(GetParam().tool, GetParam().arguments);
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find(GetParam().says), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, UsageErrorTest,
+    ::testing::ValuesIn(std::vector<UsageErrorCase>{
+        {"InvokeWithoutCall", "marvox-device", {"invoke"}, "call is required"},
+        {"InvokeWithHexAndFields", "marvox-device", {"invoke", "CeGetDLLVersion", "--hex", "0A", "Pump"}, "excludes"},
+        {"InvokeWithMalformedHex", "marvox-device", {"invoke", "CeGetDLLVersion", "--hex", "0A0"},
+         "the request is not hex bytes: 0A0"},
+        {"UnknownCall", "marvox-device", {"invoke", "CeFormatDisk"}, "is not one of the module's remote calls"},
+        {"ServeWithoutAnAddress", "marvox-device", {"serve", "--listen", "panel"}, "panel is not an IP address"},
+        {"SimulatorOption", "marvox-sim", {"create", "--locale", "German"}, "--locale"},
+        {"SimulatorVersion", "marvox-sim", {"create", "--os", "4"}, "--os takes major.minor"},
+    }),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace marvox
