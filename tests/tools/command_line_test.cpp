@@ -66,5 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return info.param.name; });
 
+// Nothing is put between the directory and BIN\Marvox.EXE by the module either.
+TEST_F(CommandLineTest, RuntimeInstalledIntoADirectoryWithoutItsClosingBackslash) {
+  MARVOX_SIMULATED_DEVICE_ONLY("marvox-sim makes simulated devices");
+  const auto run = Run("marvox-sim", {"install-runtime", "--dir", "\\Panel"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(HostPath(u"\\Panel\\BIN\\Marvox.EXE"))) << run.output;
+}
+
 }  // namespace
 }  // namespace marvox

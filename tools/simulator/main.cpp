@@ -26,7 +26,8 @@ bool ParseVersion(const std::string& text, marvox::sim::DeviceSettings& settings
 }
 
 // Copies the stand-in runtime built beside this tool to a device path.
-void InstallRuntime(const std::string& directory) {
+void InstallRuntime(std::string directory) {
+  if (!directory.empty() && directory.back() != '\\') directory += '\\';
   const std::string target = directory.empty() ? "\\Windows\\Marvox.EXE" : directory + "BIN\\Marvox.EXE";
   const auto host = marvox::sim::HostPath(marvox::text::FromUtf8(target).value_or(u""));
   if (!host) throw std::runtime_error("not a device path: " + target);
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
   std::string runtimeDirectory;
   auto* installRuntime = app.add_subcommand(
       "install-runtime", "install the stand-in runtime as \\Windows\\Marvox.EXE, or as DIR\\BIN\\Marvox.EXE");
-  installRuntime->add_option("--dir", runtimeDirectory, "installation directory, with its closing \\ (such as \\Panel\\)");
+  installRuntime->add_option("--dir", runtimeDirectory, "installation directory, such as \\Panel");
 
   if (const auto status = marvox::tools::ParseCommandLine(app, argc, argv)) return *status;
   if (!folder.empty()) marvox::sim::UseDevice(folder);
