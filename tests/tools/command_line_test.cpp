@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"ServeWithoutAnAddress", "marvox-device", {"serve", "--listen", "panel"}, "panel is not an IP address"},
         {"SimulatorOption", "marvox-sim", {"create", "--locale", "German"}, "--locale"},
         {"SimulatorVersion", "marvox-sim", {"create", "--os", "4"}, "--os takes major.minor"},
+        {"SimulatorListOfAKeyWithoutItsRoot", "marvox-sim", {"registry", "list", "HKLM\\Software"},
+         "a key starts with a root key name"},
     }),
     [](const auto& info) { return info.param.name; });
 

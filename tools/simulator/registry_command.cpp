@@ -177,13 +177,15 @@ RegistryCommands AddRegistryCommands(CLI::App& app, RegistryOptions& options) {
 }
 
 int RunRegistryCommand(const RegistryCommands& commands, const RegistryOptions& options) {
-  if (*commands.list) return List(options);
   const auto key = ParseKey(options.key);
   const auto name = text::FromUtf8(options.name);
-  if (!key || !name) {
+  // A listing of all keys names none.
+  const bool listsAll = *commands.list && options.key.empty();
+  if ((!key && !listsAll) || !name) {
     std::cerr << "marvox-sim: a key starts with a root key name, such as HKEY_LOCAL_MACHINE\n";
     return 2;
   }
+  if (*commands.list) return List(options);
   return *commands.get ? Get(*key, *name) : Set(*key, *name, options);
 }
 
