@@ -24,20 +24,33 @@ trap finish EXIT
 trap 'exit 130' INT TERM
 
 step() { printf '\n== %s\n' "$*"; }
+# The words as they would be typed at a shell, each after a blank.
+quoted() {
+  for word in "$@"; do
+    case "$word" in
+      '' | *[!A-Za-z0-9_./:=%+-]*) printf " '%s'" "$(printf '%s' "$word" | sed "s/'/'\\\\''/g")" ;;
+      *) printf ' %s' "$word" ;;
+    esac
+  done
+}
+sim() {
+  printf '$ marvox-sim%s\n' "$(quoted "$@")"
+  "$bin/marvox-sim" "$@"
+}
 # One client command and its answer; a negative outcome is part of the story.
 ctl() {
-  printf '$ marvoxctl %s\n' "$*"
+  printf '$ marvoxctl%s\n' "$(quoted "$@")"
   status=0
   "$bin/marvoxctl" "$@" || status=$?
   [ "$status" -eq 0 ] || printf '(exit status %s)\n' "$status"
 }
 
-step "create a simulated Windows CE 4.10 device in $device"
-"$bin/marvox-sim" create --os 4.10 --locale 1031
-"$bin/marvox-sim" show
+step "create a simulated Windows CE 4.1 device (version 4.10) in $device"
+sim create --os 4.10 --locale 1031
+sim show
 
 step "install the stand-in runtime as \\Panel\\BIN\\Marvox.EXE"
-"$bin/marvox-sim" install-runtime --dir '\Panel\'
+sim install-runtime --dir '\Panel'
 journal="$device/files/Panel/BIN/Marvox.EXE.journal"
 
 step "start the device service on a free loopback port"
@@ -51,7 +64,7 @@ until [ -s "$device/service.port" ]; do
 done
 MARVOX_PORT="$(cat "$device/service.port")"
 export MARVOX_PORT
-echo "listening on 127.0.0.1 port $MARVOX_PORT; the client finds the token in $device/service.token"
+echo "listening on 127.0.0.1 port $MARVOX_PORT; marvoxctl takes the port from MARVOX_PORT, and the token from $device/service.token of MARVOX_DEVICE"
 
 # Waits until the runtime's status is $1 (0: running, 1: not running).
 await_runtime() {
@@ -82,12 +95,13 @@ step "make it reload its screen, and post it message 1500 (wParam 7, lParam -1)"
 ctl runtime reload
 ctl runtime post 1500 7 -1
 
-step "a profile value set and read back, and the file as the device stores it"
+step "profile values set and read back (for the reader a ';' starts a comment), and the file as the device stores it"
 ctl profile set '\panel.ini' Display Brightness 80
 ctl profile set '\panel.ini' Display Name 'front panel ; left'
 ctl profile get-number '\panel.ini' display brightness
 ctl profile get '\panel.ini' DISPLAY name
 ctl profile get '\panel.ini' Display Contrast --default 'not set'
+printf '$ od -A d -c %s\n' "$device/files/panel.ini"
 od -A d -c "$device/files/panel.ini"
 
 step "registry values set, read back and saved into a device file"
@@ -96,7 +110,7 @@ ctl registry get hkey_local_machine 'SOFTWARE\Marvox' --sub-key Demo greeting
 ctl --json registry get HKLM 'Software\Marvox\Demo' Missing
 ctl registry get HKLN 'Software\Marvox\Demo' Greeting
 ctl registry save '\registry.copy'
-"$bin/marvox-sim" registry list --copy '\registry.copy' 'HKEY_LOCAL_MACHINE\Software\Marvox'
+sim registry list --copy '\registry.copy' 'HKEY_LOCAL_MACHINE\Software\Marvox'
 
 step "COM servers on the device register themselves"
 cp "$bin/libmarvox-test-server-registers.so" "$device/files/Windows/marvoxdemo.dll"
