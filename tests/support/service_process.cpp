@@ -57,15 +57,17 @@ ServiceProcess::ServiceProcess(const fs::path& folder, std::vector<std::string> 
     ADD_FAILURE() << "cannot start " << build.program.string();
     return;
   }
-  // Wine may take seconds to start a program.
+  // Wine may take seconds to start a program, and a port file may be found
+  // a moment before it can be read (seen under Wine): it is read until it
+  // gives the port.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(portFile)) {
+  while (!(std::ifstream(portFile) >> port_) || port_ == 0) {
+    port_ = 0;
     if (process_->WaitForExit(std::chrono::milliseconds(5)) || std::chrono::steady_clock::now() > deadline) {
       ADD_FAILURE() << "the service did not start listening; its log:\n" << Log();
       return;
     }
   }
-  std::ifstream(portFile) >> port_;
   const auto token = host::ReadServiceToken(tokenFile_);
   if (!token.token) ADD_FAILURE() << token.problem;
   token_ = token.token.value_or("");
