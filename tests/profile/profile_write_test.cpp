@@ -65,6 +65,42 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return info.param.name; });
 
+// Lookups see a line of more than 1023 characters as several lines. A line
+// that shows them a header or the key past its first 1023 characters is
+// matched as they see it, so that the value written is the one read back.
+struct LongLineCase {
+  const char* name;
+  std::u16string before;
+  std::u16string after;
+};
+
+class LongLineRewriteTest : public ProfileTest, public ::testing::WithParamInterface<LongLineCase> {};
+
+TEST_P(LongLineRewriteTest, WrittenValueIsTheOneLookupsFind) {
+  const auto path = ScratchPath(u"long.ini");
+  WriteDeviceFile(path, Marked(GetParam().before));
+  EXPECT_EQ(Write(u"s", u"k", u"new", path), IntReply(1));
+  EXPECT_EQ(Lookup(u"s", u"k", u"none", path), StringReply(u"new"));
+  EXPECT_EQ(FileBytes(path), Marked(GetParam().after));
+}
+
+const std::u16string kFill(1021, u'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LongLineRewriteTest,
+    ::testing::ValuesIn(std::vector<LongLineCase>{
+        {"KeyPastTheFirst1023Characters", u"[s]\r\nx=" + kFill + u"k=old\r\n", u"[s]\r\nx=" + kFill + u"\r\nk=new\r\n"},
+        {"HeaderPastTheFirst1023CharactersEndsTheSection", u"[s]\r\ny=" + kFill + u"[t]\r\nk=old\r\n",
+         u"[s]\r\ny=" + kFill + u"\r\nk=new\r\n[t]\r\nk=old\r\n"},
+        {"SectionPastTheFirst1023Characters", u"aa" + kFill + u"[s]\r\nk=old\r\n",
+         u"aa" + kFill + u"\r\n[s]\r\nk=new\r\n"},
+        {"HeaderSplitByThe1023rdCharacterIsNone", std::u16string(1022, u' ') + u"[s]\r\nk=old\r\n",
+         std::u16string(1022, u' ') + u"[s]\r\nk=old\r\n\r\n[s]\r\nk=new\r\n"},
+        {"LongLineOfTheSectionKeepsItsBlanks", u"[s]\r\n  " + kFill + u"xyk=1\r\n",
+         u"[s]\r\n  " + kFill + u"xyk=1\r\nk=new\r\n"},
+    }),
+    [](const auto& info) { return info.param.name; });
+
 class ProfileWriteTest : public ProfileTest {};
 
 TEST_F(ProfileWriteTest, WrittenValueReadsBack) {

@@ -44,6 +44,21 @@ TEST_F(RuntimeCommandsTest, PostMessageWithoutARuntimeRefusesWhateverTheRequest)
   }
 }
 
+// The calls that take no request neither read nor release the block they
+// are handed (Module().Call checks the block), with and without a runtime.
+TEST_F(RuntimeCommandsTest, CallsWithoutRequestIgnoreWhateverTheyAreHanded) {
+  const Bytes junk(600, 0xA5);
+  EXPECT_EQ(Module().Call("CeGetRemStatus", junk), (Bytes{6, 0}));
+  EXPECT_EQ(Module().Call("CeReloadScreen", junk), (Bytes{6}));
+  EXPECT_EQ(Module().Call("CeStopRuntime", Bytes{1}), (Bytes{6}));
+  const auto runtime = StartRuntime();
+  EXPECT_EQ(Module().Call("CeGetRemStatus", Bytes{1}), (Bytes{6, 1}));
+  EXPECT_EQ(Module().Call("CeReloadScreen", Bytes{1}), (Bytes{6}));
+  EXPECT_EQ(Module().Call("CeStopRuntime", junk), (Bytes{6}));
+  ASSERT_TRUE(runtime.WaitForEnd());
+  EXPECT_EQ(runtime.Read().messages, (Messages{Posted(1363, 2, 0), Posted(1418), Posted(16)}));
+}
+
 TEST_F(RuntimeCommandsTest, StatusTellsWhetherTheRuntimeRuns) {
   EXPECT_EQ(Module().Call("CeGetRemStatus"), (Bytes{6, 0}));
   StartRuntime();

@@ -18,6 +18,10 @@ inline constexpr std::size_t kFieldCapacity = 256;
 inline constexpr std::size_t kPathCapacity = 260;
 inline constexpr std::size_t kLongestSectionName = 250;
 
+// Lookups read lines through a buffer of this many characters, terminator
+// included, so they see a longer line as several lines.
+inline constexpr std::uint32_t kLookupLineBuffer = 1024;
+
 inline constexpr std::uint32_t kOpenForReading = CFile::modeRead | CFile::shareDenyWrite;
 inline constexpr std::uint32_t kOpenForWriting = CFile::modeWrite | CFile::shareDenyWrite | CFile::modeCreate;
 static_assert(kOpenForReading == 32 && kOpenForWriting == 4129);

@@ -12,7 +12,6 @@
 namespace marvox::profile {
 namespace {
 
-constexpr std::uint32_t kLineChars = 1024;
 constexpr std::size_t kLongestValue = 255;
 constexpr std::size_t kMostDigits = 15;
 
@@ -26,13 +25,13 @@ std::optional<std::u16string> FindEntry(Platform& platform, std::u16string_view 
   CZelStdioFile file(platform);
   if (!file.Open(path.c_str(), kOpenForReading)) return std::nullopt;
   const auto header = HeaderOf(section);
-  char16_t line[kLineChars];
+  char16_t line[kLookupLineBuffer];
   do {
-    if (!file.ReadString(line, kLineChars)) return std::nullopt;
+    if (!file.ReadString(line, kLookupLineBuffer)) return std::nullopt;
     frame::TrimWhitespace(line);
   } while (!text::EqualsIgnoreCase(line, header));
   for (;;) {
-    if (!file.ReadString(line, kLineChars)) return std::nullopt;
+    if (!file.ReadString(line, kLookupLineBuffer)) return std::nullopt;
     frame::TrimWhitespace(line);
     const std::u16string_view trimmed(line);
     if (trimmed.starts_with(u'[')) return std::nullopt;

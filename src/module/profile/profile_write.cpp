@@ -1,5 +1,6 @@
 #include "profile_write.h"
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -37,38 +38,90 @@ bool IsEntryOf(std::u16string_view trimmed, std::u16string_view key) {
   return equals != std::u16string_view::npos && equals > 0 && text::EqualsIgnoreCase(Trimmed(trimmed.substr(0, equals)), key);
 }
 
-// Lines are read whole: one that the entry does not replace is copied as
-// it was, however long. Up to the section's header they are copied as read;
-// inside the section, trimmed; after the entry, as read again.
+// Lookups see a longer line as several lines of this many characters; the
+// entry is placed by what they see, so that they find the value written.
+constexpr std::size_t kLookupLineChars = kLookupLineBuffer - 1;
+
+// What lookups see first of a line, trimmed.
+std::u16string SeenFirst(std::u16string_view line) { return Trimmed(line.substr(0, kLookupLineChars)); }
+
+// A line of the section, trimmed; a long one as it was, since trimming it
+// would move where lookups divide it.
+std::u16string CopiedInSection(const std::u16string& line) {
+  return line.size() > kLookupLineChars ? line : Trimmed(line);
+}
+
+// The lines of the file, whole; but a long line in which lookups would meet
+// a header or the key after its first part comes in the parts they see.
+class SourceLines {
+public:
+  SourceLines(CZelStdioFile& source, std::u16string_view key) : source_(source), key_(key) {}
+
+  bool Next(std::u16string& line) {
+    if (parts_.empty()) {
+      if (!source_.ReadString(line)) return false;
+      if (!HidesAHeaderOrTheKey(line)) return true;
+      for (std::size_t at = 0; at < line.size(); at += kLookupLineChars) parts_.push_back(line.substr(at, kLookupLineChars));
+    }
+    return NextPart(line);
+  }
+
+  // Once the entry is written: the rest of a divided line, then whole lines.
+  bool NextWhole(std::u16string& line) { return parts_.empty() ? source_.ReadString(line) : NextPart(line); }
+
+private:
+  bool NextPart(std::u16string& line) {
+    line = std::move(parts_.front());
+    parts_.pop_front();
+    return true;
+  }
+
+  bool HidesAHeaderOrTheKey(std::u16string_view line) const {
+    for (std::size_t at = kLookupLineChars; at < line.size(); at += kLookupLineChars) {
+      const auto seen = Trimmed(line.substr(at, kLookupLineChars));
+      if (seen.starts_with(u'[') || IsEntryOf(seen, key_)) return true;
+    }
+    return false;
+  }
+
+  CZelStdioFile& source_;
+  std::u16string_view key_;
+  std::deque<std::u16string> parts_;
+};
+
+// Lines the entry does not replace are copied whole, however long. Up to the
+// section's header they are copied as read; inside the section, trimmed;
+// after the entry, as read again.
 void CopyWithEntry(CZelStdioFile& source, CZelStdioFile& out, const ProfileRequest& entry) {
   const auto header = HeaderOf(entry.section);
+  SourceLines lines(source, entry.key);
   std::u16string line;
   do {
-    if (!source.ReadString(line)) {
+    if (!lines.Next(line)) {
       WriteLine(out, u"\n" + header);
       WriteEntry(out, entry);
       return;
     }
     WriteLine(out, line);
-  } while (!text::EqualsIgnoreCase(Trimmed(line), header));
+  } while (!text::EqualsIgnoreCase(SeenFirst(line), header));
   for (;;) {
-    if (!source.ReadString(line)) {
+    if (!lines.Next(line)) {
       WriteEntry(out, entry);
       return;
     }
-    const auto trimmed = Trimmed(line);
-    if (trimmed.starts_with(u'[')) {
+    const auto seen = SeenFirst(line);
+    if (seen.starts_with(u'[')) {
       WriteEntry(out, entry);
-      WriteLine(out, trimmed);
+      WriteLine(out, CopiedInSection(line));
       break;
     }
-    if (IsEntryOf(trimmed, entry.key)) {
+    if (IsEntryOf(seen, entry.key)) {
       WriteEntry(out, entry);
       break;
     }
-    WriteLine(out, trimmed);
+    WriteLine(out, CopiedInSection(line));
   }
-  while (source.ReadString(line)) WriteLine(out, line);
+  while (lines.NextWhole(line)) WriteLine(out, line);
 }
 
 // The new content, flushed to the disk, in the closed temporary file. False
