@@ -10,7 +10,12 @@ CallService::CallService(asio::io_context& io, const host::RemoteModule& module,
 std::optional<std::string> CallService::Listen(const asio::ip::tcp::endpoint& endpoint) {
   asio::error_code error;
   acceptor_.open(endpoint.protocol(), error);
+#if !defined(_WIN32)
+  // A restarted service takes its port back at once. Not on Windows: there
+  // the option lets another program bind the same port and take the
+  // connections (and tokens) meant for this one.
   if (!error) acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true), error);
+#endif
   if (!error) acceptor_.bind(endpoint, error);
   if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
   if (error) return "cannot listen on " + endpoint.address().to_string() + " port " +
