@@ -193,6 +193,23 @@ TEST_F(FilesTest, FailedReplaceKeepsBothFiles) {
   EXPECT_FALSE(Exists(ScratchPath(u"target.ini")));
 }
 
+// A read-only file is the device's to keep, as on Windows.
+TEST_F(FilesTest, ReadOnlyFileIsNeitherReplacedNorDeleted) {
+  MARVOX_SIMULATED_DEVICE_ONLY("under Wine run as root the read-only attribute is the Unix mode, which root overrides");
+  const auto replacement = ScratchPath(u"new.tmp");
+  const auto target = ScratchPath(u"locked.ini");
+  WriteDeviceFile(replacement, "new");
+  WriteDeviceFile(target, "old");
+  namespace fs = std::filesystem;
+  const auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(HostPath(target), writable, fs::perm_options::remove);
+  EXPECT_EQ(files().Replace(replacement, target), FileError::AccessDenied);
+  EXPECT_EQ(files().Delete(target), FileError::AccessDenied);
+  EXPECT_EQ(Content(target), "old");
+  EXPECT_EQ(Content(replacement), "new");
+  fs::permissions(HostPath(target), writable, fs::perm_options::add);
+}
+
 TEST_F(FilesTest, DeleteRemovesFilesOnly) {
   WriteDeviceFile(ScratchPath(u"gone.ini"), "x");
   MakeDeviceFolder(ScratchPath(u"folder"));

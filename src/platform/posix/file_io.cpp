@@ -102,6 +102,14 @@ FileError Transfer(std::size_t count, std::size_t& done, Step step) {
   return FileError::None;
 }
 
+// A file without write permission is read-only on the device, and the device
+// neither replaces nor deletes it (the host would, rename and unlink ignore
+// the file's own mode).
+bool IsReadOnlyFile(const fs::path& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
+}
+
 // The folder holding path, made durable after an entry of it changed.
 void SyncFolderOf(const fs::path& path) {
   const int folder = open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -162,6 +170,7 @@ FileError DeviceFileSystem::Close(platform::FileHandle file) {
 FileError DeviceFileSystem::Delete(std::u16string_view path) {
   const auto host = HostPath(path);
   if (!host) return FileError::BadPath;
+  if (IsReadOnlyFile(*host)) return FileError::AccessDenied;
   if (unlink(host->c_str()) != 0) return ErrorOf(errno, *host);
   SyncFolderOf(*host);
   return FileError::None;
@@ -174,6 +183,7 @@ FileError DeviceFileSystem::Replace(std::u16string_view replacement, std::u16str
   const auto from = HostPath(replacement);
   const auto to = HostPath(target);
   if (!from || !to || to->filename().empty()) return FileError::BadPath;
+  if (IsReadOnlyFile(*to)) return FileError::AccessDenied;
   if (rename(from->c_str(), to->c_str()) != 0) return ErrorOf(errno, *to);
   SyncFolderOf(*to);
   if (from->parent_path() != to->parent_path()) SyncFolderOf(*from);
