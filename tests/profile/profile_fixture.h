@@ -11,6 +11,7 @@
 
 #include "forwarding.h"
 #include "frame/call_frame.h"
+#include "call_body.h"
 #include "module_calls.h"
 #include "profile/profile_write.h"
 #include "test_device.h"
@@ -41,19 +42,6 @@ inline Bytes IntReply(std::int32_t value) {
 inline Bytes StringReply(std::u16string_view value) {
   return marvox::testing::Concat(IntReply(static_cast<std::int32_t>(value.size())),
                                  marvox::testing::Utf16(std::u16string(value) + u'\0'));
-}
-
-// A call body run on a given platform the way the service runs an entry
-// point: the request in a local-heap block, the reply taken and released.
-inline Bytes CallBody(frame::CallBody& body, Platform& platform, const Bytes& request) {
-  auto* block = platform.heap.Allocate(request.size(), false);
-  std::copy(request.begin(), request.end(), block);
-  std::uint32_t size = 0;
-  std::uint8_t* reply = nullptr;
-  body(platform, {static_cast<std::uint32_t>(request.size()), block}, {&size, &reply});
-  Bytes bytes(reply, reply + size);
-  platform.heap.Release(reply);
-  return bytes;
 }
 
 enum class FileOp { Open, Read, Write, Seek, Flush, Close, Delete, Replace };

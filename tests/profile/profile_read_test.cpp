@@ -159,7 +159,7 @@ TEST_F(ProfileReadTest, WhileALookupReadsNoWriterOpensTheFile) {
   } files(platform().files);
   files.path = path;
   auto watched = marvox::testing::With(platform(), files);
-  EXPECT_EQ(CallBody(CeMyGetPrivateProfileString, watched, Fields({u"s", u"k", u"none", path})), StringReply(u"v"));
+  EXPECT_EQ(marvox::testing::CallBody(watched, CeMyGetPrivateProfileString, Fields({u"s", u"k", u"none", path})), StringReply(u"v"));
   ASSERT_FALSE(files.refusals.empty());
   for (const auto refusal : files.refusals) EXPECT_EQ(refusal, platform::FileError::SharingViolation);
   EXPECT_EQ(FileBytes(path), content);
@@ -179,7 +179,7 @@ TEST_F(ProfileReadTest, ReadErrorGivesTheDefault) {
     WatchedFiles files(platform().files);
     files.fault = WatchedFiles::Fault{FileOp::Read, nth};
     auto faulty = marvox::testing::With(platform(), files);
-    const auto reply = CallBody(body, faulty, Fields({u"s", u"k", fallback, path}));
+    const auto reply = marvox::testing::CallBody(faulty, body, Fields({u"s", u"k", fallback, path}));
     EXPECT_EQ(files.openHandles, 0) << "read " << nth;
     return Outcome{reply, files.fired};
   };
@@ -210,7 +210,7 @@ TEST_F(ProfileReadTest, LookupCostsAReadPerCacheFill) {
   WriteDeviceFile(path, bytes);
   WatchedFiles files(platform().files);
   auto watched = marvox::testing::With(platform(), files);
-  EXPECT_EQ(CallBody(CeMyGetPrivateProfileString, watched, Fields({u"missing", u"k", u"none", path})),
+  EXPECT_EQ(marvox::testing::CallBody(watched, CeMyGetPrivateProfileString, Fields({u"missing", u"k", u"none", path})),
             StringReply(u"none"));
   const int fills = static_cast<int>((bytes.size() - 2 + 2047) / 2048);
   EXPECT_LE(files.calls[FileOp::Read], fills + 2) << "the encoding test, the fills and the end of the file";

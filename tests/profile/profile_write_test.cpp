@@ -146,7 +146,7 @@ TEST_F(ProfileWriteTest, LockNotGotInTimeAnswersZero) {
   auto busy = marvox::testing::With(platform(), locks);
   const auto path = ScratchPath(u"busy.ini");
   WriteDeviceFile(path, Marked(u"[s]\r\nk=1\r\n"));
-  EXPECT_EQ(CallBody(CeMyWritePrivateProfileString, busy, Fields({u"s", u"k", u"2", path})), IntReply(0));
+  EXPECT_EQ(marvox::testing::CallBody(busy, CeMyWritePrivateProfileString, Fields({u"s", u"k", u"2", path})), IntReply(0));
   EXPECT_EQ(locks.asked, kRewriteLockName);
   EXPECT_EQ(locks.waited, kRewriteLockWait);
   EXPECT_EQ(FileBytes(path), Marked(u"[s]\r\nk=1\r\n"));
@@ -195,7 +195,7 @@ TEST_P(RewriteFaultTest, FileIsOldOrNewAndTheAnswerSaysWhich) {
     WatchedFiles files(platform().files);
     files.fault = WatchedFiles::Fault{GetParam().op, nth, GetParam().shortWrite};
     auto faulty = marvox::testing::With(platform(), files);
-    const auto reply = CallBody(CeMyWritePrivateProfileString, faulty, Fields({u"s", u"k", u"new", path}));
+    const auto reply = marvox::testing::CallBody(faulty, CeMyWritePrivateProfileString, Fields({u"s", u"k", u"new", path}));
     const auto now = FileBytes(path);
     EXPECT_TRUE(now == before || now == after) << "fault " << nth;
     EXPECT_EQ(reply, IntReply(now == after ? 1 : 0)) << "fault " << nth;
@@ -228,7 +228,7 @@ TEST_F(ProfileWriteTest, CopyIsWrittenABufferAtATime) {
   WriteDeviceFile(path, Marked(text));
   WatchedFiles files(platform().files);
   auto watched = marvox::testing::With(platform(), files);
-  EXPECT_EQ(CallBody(CeMyWritePrivateProfileString, watched, Fields({u"s", u"new", u"1", path})), IntReply(1));
+  EXPECT_EQ(marvox::testing::CallBody(watched, CeMyWritePrivateProfileString, Fields({u"s", u"new", u"1", path})), IntReply(1));
   const auto size = FileBytes(path).value_or("").size();
   EXPECT_LE(files.calls[FileOp::Write], static_cast<int>(size / CZelStdioFile::kWriteBufferBytes + 1));
   EXPECT_EQ(files.calls[FileOp::Replace], 1);

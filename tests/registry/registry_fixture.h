@@ -9,6 +9,7 @@
 #include "forwarding.h"
 #include "frame/call_frame.h"
 #include "marvox/text/utf16.h"
+#include "call_body.h"
 #include "module_calls.h"
 #include "test_device.h"
 #if MARVOX_SIMULATED_DEVICE
@@ -114,19 +115,6 @@ protected:
     ASSERT_EQ(registry.CreateKey(root, path, platform::kKeyAllAccess, key), 0);
     EXPECT_EQ(registry.SetValue(key, name, type, data), 0);
     registry.CloseKey(key);
-  }
-
-  // Runs a call body on a given platform the way the service runs the entry
-  // point: the request in a local-heap block, the reply taken and released.
-  Bytes CallBody(frame::CallBody* body, Platform& on, const Bytes& request) const {
-    auto* block = on.heap.Allocate(request.size(), false);
-    std::copy(request.begin(), request.end(), block);
-    std::uint32_t size = 0;
-    std::uint8_t* reply = nullptr;
-    body(on, {static_cast<std::uint32_t>(request.size()), block}, {&size, &reply});
-    Bytes bytes(reply, reply + size);
-    on.heap.Release(reply);
-    return bytes;
   }
 
 private:

@@ -53,7 +53,7 @@ protected:
   // CeSaveRegistry with the libraries watched.
   Bytes SaveWatched(WatchedLibraries& libraries, const Bytes& request) const {
     auto watched = testing::With(platform(), libraries);
-    return CallBody(&CeSaveRegistry, watched, request);
+    return testing::CallBody(watched, CeSaveRegistry, request);
   }
 };
 
@@ -78,7 +78,7 @@ TEST_F(RegistrySaveTest, AsksForThePlatformTypeIn256Units) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> asked;
   } system(platform().system);
   auto watched = testing::With(platform(), system);
-  CallBody(&CeSaveRegistry, watched, {});
+  testing::CallBody(watched, CeSaveRegistry, {});
   EXPECT_EQ(system.asked, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{257, 256}}));
 }
 

@@ -28,7 +28,7 @@ class RootKeyTest : public RegistryTest, public ::testing::WithParamInterface<Ro
 TEST_P(RootKeyTest, ReadOpensTheNamedRootOrNothing) {
   JournalRegistry registry(platform().registry);
   auto journaled = testing::With(platform(), registry);
-  const auto reply = CallBody(&CeGetRegValue, journaled, Fields({GetParam().rootName, ScratchKey(), u"", u"Absent"}));
+  const auto reply = testing::CallBody(journaled, CeGetRegValue, Fields({GetParam().rootName, ScratchKey(), u"", u"Absent"}));
   if (!GetParam().handle) {
     EXPECT_EQ(reply, ReadReply('1'));
     EXPECT_TRUE(registry.journal.empty()) << registry.journal.front();
@@ -90,7 +90,7 @@ class KeyPathTest : public RegistryTest, public ::testing::WithParamInterface<Jo
 TEST_P(KeyPathTest, SubKeyIsJoinedWithOneSeparator) {
   JournalRegistry registry(platform().registry);
   auto journaled = testing::With(platform(), registry);
-  CallBody(&CeGetRegValue, journaled,
+  testing::CallBody(journaled, CeGetRegValue,
            Fields({u"HKEY_CURRENT_USER", GetParam().keyPath, GetParam().subKey, u"MarvoxRemoteTestsAbsent"}));
   ASSERT_FALSE(registry.journal.empty());
   EXPECT_EQ(registry.journal.front(), "open 80000001 " + Utf8(GetParam().opened) + " access 1");
@@ -115,7 +115,7 @@ TEST_F(RegistryValuesTest, KeyPathEndingInSeparatorReachesTheSameKey) {
   JournalRegistry registry(platform().registry);
   auto journaled = testing::With(platform(), registry);
   const auto keyPath = ScratchKey() + u"\\";
-  EXPECT_EQ(CallBody(&CeSetRegValue, journaled, Fields({u"HKEY_CURRENT_USER", keyPath, u"Test", u"Name", u"text"})),
+  EXPECT_EQ(testing::CallBody(journaled, CeSetRegValue, Fields({u"HKEY_CURRENT_USER", keyPath, u"Test", u"Name", u"text"})),
             WriteReply('0'));
   ASSERT_FALSE(registry.journal.empty());
   EXPECT_EQ(registry.journal.front(), "create 80000001 " + Utf8(ScratchKey()) + "\\\\Test access f003f");
@@ -263,7 +263,7 @@ TEST_P(OperationsTest, EachOpenedKeyIsClosed) {
   JournalRegistry registry(platform().registry);
   registry.failing = GetParam().failing;
   auto journaled = testing::With(platform(), registry);
-  const auto reply = CallBody(GetParam().call, journaled,
+  const auto reply = testing::CallBody(journaled, *GetParam().call,
                               Fields({u"HKEY_CURRENT_USER", ScratchKey(), u"", GetParam().valueName, u"new"}));
   EXPECT_EQ(reply, GetParam().reply);
   std::vector<std::string> expected;
@@ -300,7 +300,7 @@ TEST_F(RegistryValuesTest, KeyCreatedBeforeAFailedStoreStays) {
   JournalRegistry registry(platform().registry);
   registry.failing = "set";
   auto journaled = testing::With(platform(), registry);
-  EXPECT_EQ(CallBody(&CeSetRegValue, journaled, Fields({u"HKEY_CURRENT_USER", ScratchKey(), u"Made", u"V", u"t"})),
+  EXPECT_EQ(testing::CallBody(journaled, CeSetRegValue, Fields({u"HKEY_CURRENT_USER", ScratchKey(), u"Made", u"V", u"t"})),
             WriteReply('2'));
   platform::RegistryKey key = 0;
   ASSERT_EQ(platform().registry.OpenKey(kCurrentUser, ScratchKey() + u"\\Made", platform::kKeyQueryValue, key), 0);
