@@ -17,6 +17,7 @@ CFileException::Cause CFileException::CauseOf(marvox::platform::FileError error)
     case FileError::DiskFull: return diskFull;
     case FileError::BadSeek: return badSeek;
     case FileError::HardIo: return hardIO;
+    case FileError::NotSameVolume:
     case FileError::Generic: return genericException;
   }
   return genericException;

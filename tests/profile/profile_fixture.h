@@ -123,6 +123,25 @@ protected:
     DeviceTest::SetUp();
     if (!marvox::testing::OnSimulatedDevice()) std::filesystem::current_path(HostPath(ScratchPath(u"")).root_path());
   }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!otherVolume_.empty()) std::filesystem::remove_all(otherVolume_, ignored);
+    DeviceTest::TearDown();
+  }
+
+  // A device folder on another file system than "\\Windows", as a storage
+  // card is on a device: a folder of /dev/shm (a memory file system), linked
+  // into the simulated device, or reached as Z:\\dev\\shm under Wine. Empty
+  // when the machine has none.
+  std::u16string OtherVolumeFolder() {
+    const std::filesystem::path shm = marvox::testing::OnSimulatedDevice() ? "/dev/shm" : "Z:\\dev\\shm";
+    if (!std::filesystem::is_directory(shm)) return {};
+    otherVolume_ = shm / ("marvox-card-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(otherVolume_);
+    if (!marvox::testing::OnSimulatedDevice()) return otherVolume_.u16string() + u"\\";
+    std::filesystem::create_directory_symlink(otherVolume_, HostPath(u"\\Card"));
+    return u"\\Card\\";
+  }
 
   // Nothing when there is no such file.
   std::optional<std::string> FileBytes(std::u16string_view devicePath) const {
@@ -154,6 +173,9 @@ protected:
               std::u16string_view file) const {
     return Module().Call("CeMyWritePrivateProfileString", Fields({section, key, value, file}));
   }
+
+private:
+  std::filesystem::path otherVolume_;
 };
 
 }  // namespace marvox::profile::testing

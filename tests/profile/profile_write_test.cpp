@@ -103,6 +103,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ProfileWriteTest : public ProfileTest {};
 
+// The profile files of a device often live on a storage card, another volume
+// than the temporary file's "\Windows": they are rewritten all the same.
+TEST_F(ProfileWriteTest, FileOnAnotherVolumeIsRewritten) {
+  const auto folder = OtherVolumeFolder();
+  if (folder.empty()) GTEST_SKIP() << "this machine has no memory file system to stand for a second volume";
+  const auto path = folder + u"card.ini";
+  WriteDeviceFile(path, "[s]\r\nk=old\r\n");
+  EXPECT_EQ(Write(u"s", u"k", u"new", path), IntReply(1));
+  EXPECT_EQ(FileBytes(path), Marked(u"[s]\r\nk=new\r\n"));
+  EXPECT_EQ(Write(u"t", u"k", u"v", folder + u"fresh.ini"), IntReply(1));
+  EXPECT_EQ(FileBytes(folder + u"fresh.ini"), Marked(u"[t]\r\nk=v\r\n"));
+  EXPECT_FALSE(TemporaryFileLeft());
+  EXPECT_FALSE(std::filesystem::exists(HostPath(folder + u"QoboTemporary.tmp")));
+}
+
 TEST_F(ProfileWriteTest, WrittenValueReadsBack) {
   const auto path = ScratchPath(u"panel.ini");
   EXPECT_EQ(Write(u"Display", u"Brightness", u"80", path), IntReply(1));
@@ -167,6 +182,7 @@ struct FaultCase {
   FileOp op;
   bool shortWrite;
   bool fileExists;
+  bool onAnotherVolume = false;
 };
 
 class RewriteFaultTest : public ProfileTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -175,7 +191,9 @@ class RewriteFaultTest : public ProfileTest, public ::testing::WithParamInterfac
 // either as it was or as the rewrite makes it, the answer is 1 exactly when
 // it is the new one, no temporary file is left and every file is closed.
 TEST_P(RewriteFaultTest, FileIsOldOrNewAndTheAnswerSaysWhich) {
-  const auto path = ScratchPath(u"faulty.ini");
+  const auto folder = GetParam().onAnotherVolume ? OtherVolumeFolder() : ScratchPath(u"");
+  if (folder.empty()) GTEST_SKIP() << "this machine has no memory file system to stand for a second volume";
+  const auto path = folder + u"faulty.ini";
   std::optional<std::string> before;
   if (GetParam().fileExists) {
     std::u16string text = u"[first]\r\n";
@@ -200,6 +218,7 @@ TEST_P(RewriteFaultTest, FileIsOldOrNewAndTheAnswerSaysWhich) {
     EXPECT_TRUE(now == before || now == after) << "fault " << nth;
     EXPECT_EQ(reply, IntReply(now == after ? 1 : 0)) << "fault " << nth;
     EXPECT_FALSE(TemporaryFileLeft()) << "fault " << nth;
+    EXPECT_FALSE(std::filesystem::exists(HostPath(path + u".QoboTemporary.tmp"))) << "fault " << nth;
     EXPECT_EQ(files.openHandles, 0) << "fault " << nth;
     if (!files.fired) break;
     EXPECT_EQ(reply, IntReply(0)) << "fault " << nth;
@@ -217,6 +236,12 @@ INSTANTIATE_TEST_SUITE_P(Operations, RewriteFaultTest,
                              {"ReplaceFails", FileOp::Replace, false, true},
                              {"WriteOfANewFileFails", FileOp::Write, false, false},
                              {"ReplaceOfANewFileFails", FileOp::Replace, false, false},
+                             {"WriteFailsOnAnotherVolume", FileOp::Write, false, true, true},
+                             {"ReadFailsOnAnotherVolume", FileOp::Read, false, true, true},
+                             {"FlushFailsOnAnotherVolume", FileOp::Flush, false, true, true},
+                             {"CloseFailsOnAnotherVolume", FileOp::Close, false, true, true},
+                             {"ReplaceFailsOnAnotherVolume", FileOp::Replace, false, true, true},
+                             {"WriteOfANewFileFailsOnAnotherVolume", FileOp::Write, false, false, true},
                          }),
                          [](const auto& info) { return info.param.name; });
 

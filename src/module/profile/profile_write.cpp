@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../frame/file_exists.h"
+#include "file_replacement.h"
 #include "marvox/text/letter_case.h"
 #include "zel_stdio_file.h"
 
@@ -157,7 +158,7 @@ std::int32_t WriteProfileEntry(Platform& platform, const ProfileRequest& entry) 
   bool madeTemporary = false;
   try {
     if (WriteTemporary(platform, entry, madeTemporary) &&
-        platform.files.Replace(kTemporaryFile, entry.file) == platform::FileError::None) {
+        ReplaceFile(platform, kTemporaryFile, entry.file) == platform::FileError::None) {
       return 1;
     }
   } catch (const std::exception&) {

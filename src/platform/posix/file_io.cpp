@@ -35,6 +35,7 @@ FileError ErrorOf(int error, const fs::path& path = {}) {
     case EINVAL:
     case EOVERFLOW: return FileError::BadSeek;
     case EIO: return FileError::HardIo;
+    case EXDEV: return FileError::NotSameVolume;
     default: return FileError::Generic;
   }
 }

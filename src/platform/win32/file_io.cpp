@@ -28,6 +28,7 @@ FileError LastError() {
     case ERROR_CRC:
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT: return FileError::HardIo;
+    case ERROR_NOT_SAME_DEVICE: return FileError::NotSameVolume;
     default: return FileError::Generic;
   }
 }

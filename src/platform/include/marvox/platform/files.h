@@ -44,6 +44,7 @@ enum class FileError {
   DiskFull,
   BadSeek,           // the position would be negative or too large
   HardIo,
+  NotSameVolume,     // a replace whose two files are on different volumes
   Generic,
 };
 
@@ -76,7 +77,8 @@ public:
   [[nodiscard]] virtual FileError Delete(std::u16string_view path) = 0;
   // Puts replacement in target's place in one step, whether target exists or
   // not: afterwards target is either as it was or replacement's content, also
-  // after a crash. Replacement's data must have been flushed.
+  // after a crash. Replacement's data must have been flushed. Both must be on
+  // one volume; NotSameVolume says they are not.
   [[nodiscard]] virtual FileError Replace(std::u16string_view replacement, std::u16string_view target) = 0;
 };
 
