@@ -72,6 +72,13 @@ std::optional<std::u16string> FromUtf8(std::string_view text) {
 
 std::u16string FromAscii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
+void AppendUtf16Le(std::vector<std::uint8_t>& bytes, std::u16string_view text) {
+  for (const char16_t unit : text) {
+    bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+}
+
 std::u16string_view UpToFirstZero(std::u16string_view units) {
   return units.substr(0, units.find(u'\0'));
 }

@@ -155,11 +155,6 @@ TEST_P(EndToEndTest, TasksStartedCheckedAndEnded) {
                                                   testing::Posted(16)}));
 }
 
-std::string Utf16Le(std::u16string_view text) {
-  const auto bytes = testing::Utf16(text);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 TEST_P(EndToEndTest, DeviceInfoDescribesTheDevice) {
   const auto run = Client({"device", "info"});
   EXPECT_EQ(run.status, kExitDone) << run.err;
@@ -204,7 +199,7 @@ TEST_P(EndToEndTest, ProfileSetCreatesTheFileAndGetReadsIt) {
   const auto set = Client({"profile", "set", file, "Display", "Brightness", "80"});
   EXPECT_EQ(set.status, kExitDone) << set.err;
   EXPECT_EQ(set.out, "the value was written\n");
-  EXPECT_EQ(FileBytes(u"panel.ini"), "\xFF\xFE" + Utf16Le(u"[Display]\r\nBrightness=80\r\n"));
+  EXPECT_EQ(FileBytes(u"panel.ini"), "\xFF\xFE" + testing::Utf16Text(u"[Display]\r\nBrightness=80\r\n"));
 
   const auto text = Client({"profile", "get", file, "display", "BRIGHTNESS"});
   EXPECT_EQ(text.status, kExitDone) << text.err;
@@ -242,7 +237,7 @@ TEST_P(EndToEndTest, RegistrySetThenGet) {
   EXPECT_EQ(registry.QueryValue(key, *text::FromUtf8(name), type, data, size), 0);
   registry.CloseKey(key);
   EXPECT_EQ(type, platform::kRegistryString);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), Utf16Le(u"hello world") + std::string(2, '\0'));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), testing::Utf16Text(u"hello world") + std::string(2, '\0'));
 }
 
 TEST_P(EndToEndTest, RegistryRefusalsInWords) {

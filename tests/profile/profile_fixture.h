@@ -23,15 +23,8 @@ using marvox::testing::Fields;
 using marvox::testing::Module;
 
 // File bytes: UTF-16LE text, with the mark FF FE in front or without.
-inline std::string U16(std::u16string_view text) {
-  std::string bytes;
-  for (const char16_t unit : text) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
-}
-inline std::string Marked(std::u16string_view text) { return "\xFF\xFE" + U16(text); }
+using marvox::testing::Utf16Text;
+inline std::string Marked(std::u16string_view text) { return "\xFF\xFE" + Utf16Text(text); }
 
 // The replies of the profile calls.
 inline Bytes IntReply(std::int32_t value) {

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
          std::u16string(255, u'd')},
         {"DefaultIsNotTrimmed", Marked(u"[s]\r\n"), u"s", u"k", u" d ", u" d "},
         {"EightBitFile", "[s]\nk=caf\xE9\n", u"s", u"k", u"none", u"caf\u00E9"},
-        {"WideFileWithoutMark", U16(u"[s]\nk=v\n"), u"s", u"k", u"none", u"v"},
+        {"WideFileWithoutMark", Utf16Text(u"[s]\nk=v\n"), u"s", u"k", u"none", u"v"},
         {"SectionNameOf250IsSearched", Marked(u"[" + kSection250 + u"]\r\nk=v\r\n"), kSection250, u"k", u"none",
          u"v"},
         {"SectionNameOf251GivesTheDefault", Marked(u"[" + kSection251 + u"]\r\nk=v\r\n"), kSection251, u"k",

@@ -1,4 +1,5 @@
 #include "module_calls.h"
+#include "marvox/text/utf16.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +33,13 @@ const ModuleCalls& Module() {
 
 Bytes Utf16(std::u16string_view text) {
   Bytes bytes;
-  for (const char16_t unit : text) {
-    bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
+  text::AppendUtf16Le(bytes, text);
   return bytes;
+}
+
+std::string Utf16Text(std::u16string_view text) {
+  const auto bytes = Utf16(text);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 Bytes Fields(std::initializer_list<std::u16string_view> fields) {

@@ -30,6 +30,8 @@ const ModuleCalls& Module();
 // Request builders: UTF-16LE bytes of a text (UTF-8 in the source), and of
 // fields joined with TABs.
 Bytes Utf16(std::u16string_view text);
+// The same bytes as a string, as file contents are compared.
+std::string Utf16Text(std::u16string_view text);
 Bytes Fields(std::initializer_list<std::u16string_view> fields);
 Bytes Concat(Bytes first, const Bytes& second);
 

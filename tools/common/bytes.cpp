@@ -48,10 +48,7 @@ std::optional<std::vector<std::uint8_t>> EncodeFieldList(const std::vector<std::
     const auto units = text::FromUtf8(fields[i]);
     if (!units) return std::nullopt;
     if (i > 0) bytes.insert(bytes.end(), {9, 0});
-    for (const char16_t unit : *units) {
-      bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-      bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-    }
+    text::AppendUtf16Le(bytes, *units);
   }
   return bytes;
 }

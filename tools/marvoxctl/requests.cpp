@@ -14,12 +14,7 @@ std::u16string Units(std::string_view text, std::string_view what) {
   return *units;
 }
 
-void Append(Bytes& bytes, std::u16string_view units) {
-  for (const char16_t unit : units) {
-    bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
-}
+void Append(Bytes& bytes, std::u16string_view units) { text::AppendUtf16Le(bytes, units); }
 
 // A field of a TAB-separated list: a TAB in it would start the next field.
 std::u16string Field(std::string_view text, std::string_view what, std::size_t maxUnits) {

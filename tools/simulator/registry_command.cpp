@@ -137,10 +137,7 @@ int Set(const KeyName& key, const std::u16string& name, const RegistryOptions& o
       std::cerr << "marvox-sim: the data is not UTF-8\n";
       return 2;
     }
-    for (const char16_t unit : *text + u'\0') {
-      data.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-      data.push_back(static_cast<std::uint8_t>(unit >> 8));
-    }
+    text::AppendUtf16Le(data, *text + u'\0');
   }
   auto& registry = platform::DefaultPlatform().registry;
   platform::RegistryKey opened = 0;

@@ -8,6 +8,7 @@
 #include "marvox/text/letter_case.h"
 #include "profile_format.h"
 #include "zel_stdio_file.h"
+#include "marvox/text/utf16.h"
 
 namespace marvox::profile {
 namespace {
@@ -78,10 +79,7 @@ void CeMyGetPrivateProfileString(Platform& platform, frame::Request request, fra
   }
   std::vector<std::uint8_t> bytes;
   AppendInt32(bytes, static_cast<std::int32_t>(value.size()));
-  for (const char16_t unit : value + u'\0') {
-    bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
+  text::AppendUtf16Le(bytes, value + u'\0');
   frame::SendReply(platform, reply, bytes);
 }
 

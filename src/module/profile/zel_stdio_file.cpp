@@ -4,17 +4,13 @@
 #include <limits>
 
 #include "../frame/file_exists.h"
+#include "marvox/text/utf16.h"
 
 namespace marvox::profile {
 namespace {
 
 constexpr std::uint8_t kByteOrderMark[] = {0xFF, 0xFE};
 constexpr std::size_t kPieceBytesAtStart = 128;
-
-void AppendUnit(std::vector<std::uint8_t>& bytes, char16_t unit) {
-  bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-  bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-}
 
 }  // namespace
 
@@ -179,10 +175,9 @@ void CZelStdioFile::WriteString(const char16_t* text) {
   if (deferredSeek_) MoveHandleTo(*deferredSeek_);
   for (; *text != 0; ++text) {
     if (*text == u'\r' || *text == u'\n') {
-      AppendUnit(pendingWrite_, u'\r');
-      AppendUnit(pendingWrite_, u'\n');
+      text::AppendUtf16Le(pendingWrite_, u"\r\n");
     } else {
-      AppendUnit(pendingWrite_, *text);
+      text::AppendUtf16Le(pendingWrite_, std::u16string_view(text, 1));
     }
   }
   if (pendingWrite_.size() >= kWriteBufferBytes) WritePending();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "../frame/utf16_bytes.h"
 #include "marvox/text/letter_case.h"
+#include "marvox/text/utf16.h"
 
 namespace marvox::registry {
 
@@ -36,8 +36,8 @@ bool WriteRegString(Platform& platform, platform::RegistryKey root, std::u16stri
     return false;
   }
   std::vector<std::uint8_t> data;
-  frame::AppendUtf16(data, text);
-  frame::AppendUtf16(data, std::u16string_view(u"\0", 1));
+  text::AppendUtf16Le(data, text);
+  text::AppendUtf16Le(data, std::u16string_view(u"\0", 1));
   const auto status = platform.registry.SetValue(key, valueName, platform::kRegistryString, data);
   platform.registry.CloseKey(key);
   return status == platform::kRegistrySuccess;

@@ -4,7 +4,6 @@
 
 #include "../frame/reply_codes.h"
 #include "../frame/request_shapes.h"
-#include "../frame/utf16_bytes.h"
 #include "marvox/text/utf16.h"
 #include "registry_calls.h"
 #include "registry_strings.h"
@@ -58,11 +57,11 @@ void CeGetRegValue(Platform& platform, frame::Request request, frame::ReplySlot 
     bytes[1] = kStatusUnknownRoot;
   } else if (const auto read = ReadRegString(platform, *root, text::UpToFirstZero(KeyPathOf(fields)),
                                              text::UpToFirstZero(fields[kValueName]), buffer)) {
-    frame::AppendUtf16(bytes, ValueText(std::span(buffer).first(*read)));
+    text::AppendUtf16Le(bytes, ValueText(std::span(buffer).first(*read)));
   } else {
     bytes[1] = kStatusFailed;
   }
-  frame::AppendUtf16(bytes, std::u16string_view(u"\0", 1));
+  text::AppendUtf16Le(bytes, std::u16string_view(u"\0", 1));
   frame::SendReply(platform, reply, bytes);
 }
 

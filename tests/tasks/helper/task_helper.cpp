@@ -17,15 +17,6 @@ namespace {
 
 using namespace marvox;
 
-std::vector<std::uint8_t> Utf16Bytes(const std::u16string& text) {
-  std::vector<std::uint8_t> bytes;
-  for (const char16_t unit : text) {
-    bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
-  return bytes;
-}
-
 int Exchanges(const std::string& prefix, int count, const std::string& output) {
   const auto module = host::RemoteModule::Load(platform::DefaultPlatform(), host::DefaultModulePath());
   if (!module) return 2;
@@ -36,7 +27,9 @@ int Exchanges(const std::string& prefix, int count, const std::string& output) {
     // The three calls in turn: each asks the runtime about its own name.
     const auto* call = FindRemoteCall(i % 3 == 0 ? "CeStartTask" : i % 3 == 1 ? "CeCheckTasksRunning" : "CeEndTask");
     const std::u16string request = i % 3 == 0 ? u"\\Panel\\\t" + task : i % 3 == 1 ? task + u"\t" : task;
-    const auto outcome = module->Invoke(*call, Utf16Bytes(request));
+    std::vector<std::uint8_t> bytes;
+    text::AppendUtf16Le(bytes, request);
+    const auto outcome = module->Invoke(*call, bytes);
     const int answer = outcome.reply.size() >= 2 ? outcome.reply.back() : -1;
     out << name << ' ' << answer << '\n';
   }
