@@ -1,9 +1,9 @@
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <thread>
 
 #include "marvox/platform/host_modules.h"
+#include "marvox/platform/host_processes.h"
 #include "registry_fixture.h"
 
 // The platform registry itself: the simulated device's store where the
@@ -202,15 +202,20 @@ std::map<std::u16string, std::u16string> WrittenValues() {
   return values;
 }
 
-std::string Writer() { return (platform::ThisProgramFolder() / "registry_writer").string(); }
+std::unique_ptr<platform::HostProcess> StartWriter(int writer, int values) {
+  return platform::HostProcess::Start(platform::ThisProgramFolder() / platform::ExecutableFileName("registry_writer"),
+                                      {std::to_string(writer), std::to_string(values)});
+}
 
 TEST_F(RegistryStoreTest, SeveralProcessesLoseNoValue) {
   MARVOX_SIMULATED_DEVICE_ONLY("the store shared by device processes is the simulated device's");
   constexpr int kWriters = 6, kValues = 25;
-  const std::string script = "pids=''; for w in $(seq 1 " + std::to_string(kWriters) + "); do '" + Writer() + "' $w " +
-                             std::to_string(kValues) + " & pids=\"$pids $!\"; done; "
-                             "failed=0; for pid in $pids; do wait $pid || failed=1; done; exit $failed";
-  ASSERT_EQ(std::system(script.c_str()), 0);
+  std::vector<std::unique_ptr<platform::HostProcess>> writers;
+  for (int w = 1; w <= kWriters; ++w) {
+    writers.push_back(StartWriter(w, kValues));
+    ASSERT_TRUE(writers.back());
+  }
+  for (const auto& writer : writers) ASSERT_EQ(writer->WaitForExit(std::chrono::minutes(2)), 0);
   const auto values = WrittenValues();
   EXPECT_EQ(values.size(), 2u * kWriters * kValues);
   for (int w = 1; w <= kWriters; ++w) {
@@ -228,8 +233,10 @@ TEST_F(RegistryStoreTest, SeveralProcessesLoseNoValue) {
 // store usable.
 TEST_F(RegistryStoreTest, KilledWriterLeavesTheStoreWhole) {
   MARVOX_SIMULATED_DEVICE_ONLY("the store shared by device processes is the simulated device's");
-  const std::string script = "'" + Writer() + "' 7 0 & pid=$!; sleep 0.3; kill -9 $pid; wait $pid; exit 0";
-  ASSERT_EQ(std::system(script.c_str()), 0);
+  const auto writer = StartWriter(7, 0);
+  ASSERT_TRUE(writer);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  writer->Kill();
   const auto values = WrittenValues();
   EXPECT_GT(values.size(), 0u);
   for (const auto& [name, data] : values) {
