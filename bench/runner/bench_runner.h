@@ -1,0 +1,56 @@
+#pragma once
+// The project's benchmark runner, one for both builds (Google Benchmark has
+// no Windows libraries here). These machines are shared and noisy, so a
+// figure is always a ratio: every case times the module beside its baselines
+// in the same run, interleaved, and compares medians.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace marvox::bench {
+
+// One contender of a case: the work timed, and what must happen before every
+// timed run but is not part of it (restoring a file, flushing a cache).
+struct Contender {
+  std::string name;
+  std::function<void()> run;
+  std::function<void()> prepare = {};
+};
+
+// The module against one or more baselines. Each round runs every contender
+// once, starting with a different one each round; each timed sample runs a
+// contender `batch` times (for work too short to time alone), and the
+// printed times are per run. What the contenders share lives in their
+// captures and goes when the case has run.
+struct Contenders {
+  Contender module;
+  std::vector<Contender> baselines;
+  std::size_t batch = 1;
+};
+
+// A case is made only when it is run, so that a filtered run sets up only
+// what it measures.
+struct Case {
+  std::string name;
+  std::function<Contenders()> make;
+};
+
+struct Options {
+  std::size_t rounds = 20;
+  std::string filter;  // only cases whose name contains it
+};
+
+// Reads `--rounds N` and an optional name filter; false (after a message on
+// standard error) for a command line it does not take.
+bool ParseOptions(int argc, char** argv, Options& options);
+
+// Runs the cases that pass the filter and prints one line per case and
+// baseline: the case and baseline's names, the rounds, the module's median,
+// the baseline's median and their ratio.
+void Run(const std::vector<Case>& cases, const Options& options);
+
+// The main of a benchmark program: options, cases, exit status.
+int Main(int argc, char** argv, const std::vector<Case>& cases);
+
+}  // namespace marvox::bench
