@@ -76,5 +76,17 @@ TEST_F(CommandLineTest, RuntimeInstalledIntoADirectoryWithoutItsClosingBackslash
   EXPECT_TRUE(std::filesystem::exists(HostPath(u"\\Panel\\BIN\\Marvox.EXE"))) << run.output;
 }
 
+// A folder of the device that links out of it is no place to install into.
+TEST_F(CommandLineTest, RuntimeIsNotInstalledThroughALink) {
+  MARVOX_SIMULATED_DEVICE_ONLY("marvox-sim makes simulated devices");
+  const auto outside = HostPath(u"\\").parent_path().string() + "-outside";
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directory_symlink(outside, HostPath(u"\\Panel"));
+  const auto run = Run("marvox-sim", {"install-runtime", "--dir", "\\Panel\\"});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(std::filesystem::is_empty(outside)) << run.output;
+  std::filesystem::remove_all(outside);
+}
+
 }  // namespace
 }  // namespace marvox
