@@ -65,8 +65,8 @@ protected:
     fs::copy_file(platform::ThisProgramFolder() / platform::SharedLibraryFileName("marvox-test-server-registers"),
                   outside_ / "server.dll");
     fs::copy_file(platform::ThisProgramFolder() / platform::ExecutableFileName("marvox-runtime"), outside_ / "Marvox.EXE");
-    fs::create_directory_symlink(outside_, HostPath(ScratchPath(u"out")));
-    fs::create_symlink(outside_ / "x.ini", HostPath(ScratchPath(u"linked.ini")));
+    fs::create_directory_symlink(outside_, InScratch("out"));
+    fs::create_symlink(outside_ / "x.ini", InScratch("linked.ini"));
     WriteDeviceFile(ScratchPath(u"inside.ini"), kInside);
     ForgetServerEvents();
   }
@@ -78,6 +78,9 @@ protected:
     }
     DeviceTest::TearDown();
   }
+
+  // The host path of a name in the scratch folder, links included.
+  fs::path InScratch(const std::string& name) const { return HostPath(ScratchPath(u"")) / name; }
 
   // The device's "\Windows" moved out of the device, and a link left in its place.
   void LinkWindowsOut() {
@@ -91,7 +94,7 @@ protected:
     EXPECT_EQ(TreeOf(outside_), outsideBefore);
     EXPECT_EQ(ServerEvent(0), nullptr) << "a library from outside was loaded";
     EXPECT_EQ(platform::CountHostProcesses(outside_ / "Marvox.EXE"), 0u) << "a program from outside was started";
-    EXPECT_TRUE(fs::is_symlink(HostPath(ScratchPath(u"linked.ini")))) << "the link was replaced";
+    EXPECT_TRUE(fs::is_symlink(InScratch("linked.ini"))) << "the link was replaced";
     std::ifstream inside(HostPath(ScratchPath(u"inside.ini")), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(inside), {}), kInside);
   }
@@ -184,10 +187,10 @@ protected:
     DeviceLinksTest::SetUp();
     if (IsSkipped()) return;
     MakeDeviceFolder(ScratchPath(u"Sub"));
-    fs::create_directory_symlink("Sub", HostPath(ScratchPath(u"here")));
-    fs::create_symlink("inside.ini", HostPath(ScratchPath(u"same.ini")));
-    fs::create_symlink(outside_ / "none.ini", HostPath(ScratchPath(u"dangling.ini")));
-    fs::create_symlink(outside_ / "server.dll", HostPath(ScratchPath(u"linked.dll")));
+    fs::create_directory_symlink("Sub", InScratch("here"));
+    fs::create_symlink("inside.ini", InScratch("same.ini"));
+    fs::create_symlink(outside_ / "none.ini", InScratch("dangling.ini"));
+    fs::create_symlink(outside_ / "server.dll", InScratch("linked.dll"));
   }
 };
 
