@@ -70,14 +70,14 @@ fs::path SelectedDeviceFolder() {
   return named && *named ? fs::path(named) : DefaultDeviceFolder();
 }
 
+// Only read: threads may ask at any time, while the environment is written
+// only by UseDevice, before any thread starts.
 fs::path CurrentDeviceFolder() {
-  const char* named = std::getenv(kDeviceVariable);
   const fs::path folder = SelectedDeviceFolder();
   if (!fs::exists(SettingsFile(folder))) {
     std::lock_guard guard(CreationLock());
     if (!fs::exists(SettingsFile(folder))) CreateDevice(folder, DeviceSettings{});
   }
-  if (!named || !*named) UseDevice(folder);
   return folder;
 }
 

@@ -52,6 +52,8 @@ std::filesystem::path DefaultDeviceFolder();
 void CreateDevice(const std::filesystem::path& folder, const DeviceSettings& settings);
 
 // Puts this process (and the processes it starts) on the device in folder.
+// It writes the environment: a program calls it before any thread starts,
+// a test between its tests.
 void UseDevice(const std::filesystem::path& folder);
 
 // The folder of the device this process is on: the one named by the
@@ -59,6 +61,7 @@ void UseDevice(const std::filesystem::path& folder);
 std::filesystem::path SelectedDeviceFolder();
 
 // The device this process is on, created with default settings on first use.
+// The environment is read at each call, never written.
 std::filesystem::path CurrentDeviceFolder();
 
 DeviceSettings ReadSettings(const std::filesystem::path& folder);
