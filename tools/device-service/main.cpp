@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
 
   if (const auto status = marvox::tools::ParseCommandLine(app, argc, argv)) return *status;
 #if MARVOX_SIMULATED_DEVICE
-  if (!device.empty()) marvox::sim::UseDevice(device);
+  // Chosen once, before the service starts a thread: the programs that calls
+  // start are on this device too.
+  marvox::sim::UseDevice(device.empty() ? marvox::sim::SelectedDeviceFolder() : device);
 #endif
   // Paths of this machine are taken before the current folder moves to the device's root.
   modulePath = std::filesystem::absolute(modulePath);
