@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "marvox/host/tool_files.h"
 #include "marvox/platform/host_modules.h"
 #include "marvox/text/utf16.h"
 
@@ -101,8 +102,6 @@ CallOutcome RemoteModule::Invoke(const RemoteCallInfo& call, std::span<const std
   return outcome;
 }
 
-std::filesystem::path DefaultModulePath() {
-  return platform::ThisProgramFolder() / platform::SharedLibraryFileName("marvoxremote");
-}
+std::filesystem::path DefaultModulePath() { return ToolFile(platform::SharedLibraryFileName("marvoxremote")); }
 
 }  // namespace marvox::host

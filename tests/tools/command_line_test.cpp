@@ -4,6 +4,7 @@
 
 #include "marvox/platform/host_modules.h"
 #include "marvox/platform/host_processes.h"
+#include "marvox/version.h"
 #include "test_device.h"
 
 namespace marvox {
@@ -103,6 +104,24 @@ TEST_F(CommandLineTest, RuntimeIsNotInstalledThroughALink) {
   EXPECT_TRUE(std::filesystem::is_empty(outside)) << run.output;
   std::filesystem::remove_all(outside);
 }
+
+class VersionTest : public CommandLineTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(VersionTest, PrintsTheProjectVersion) {
+  if (GetParam() == "marvox-sim") {
+    MARVOX_SIMULATED_DEVICE_ONLY("marvox-sim makes simulated devices");
+  }
+  const auto run = Run(GetParam(), {"--version"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.substr(0, run.output.find_first_of("\r\n")), GetParam() + " " + std::string(kVersion));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, VersionTest, ::testing::Values("marvox-device", "marvoxctl", "marvox-sim"),
+                         [](const auto& info) {
+                           auto name = info.param;
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace marvox

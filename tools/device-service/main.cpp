@@ -6,6 +6,7 @@
 #include "invoke_command.h"
 #include "marvox/host/remote_module.h"
 #include "marvox/platform/host_modules.h"
+#include "marvox/version.h"
 #include "serve_command.h"
 #if MARVOX_SIMULATED_DEVICE
 #include "marvox/sim/device.h"
@@ -14,6 +15,7 @@
 int main(int argc, char** argv) {
   CLI::App app{"marvox-device: the device side of marvox-remote"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "marvox-device " + std::string(marvox::kVersion));
   std::filesystem::path modulePath = marvox::host::DefaultModulePath();
   app.add_option("--module", modulePath, "the module to load")->capture_default_str();
 #if MARVOX_SIMULATED_DEVICE

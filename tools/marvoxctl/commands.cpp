@@ -7,6 +7,7 @@
 
 #include "bytes.h"
 #include "marvox/host/service_token.h"
+#include "marvox/version.h"
 #include "replies.h"
 #include "requests.h"
 #include "service_client.h"
@@ -213,6 +214,7 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
              "3 the conversation with the service failed (no connection, the token refused, a call the service\n"
              "does not offer, a reply the call does not give).");
   app.require_subcommand(1);
+  app.set_version_flag("--version", "marvoxctl " + std::string(kVersion));
   app.fallthrough();
   ConnectionOptions connection;
   app.add_option("--host", connection.host, "the device service's host")->envname("MARVOX_HOST")->capture_default_str();

@@ -5,10 +5,11 @@
 
 #include "command_line.h"
 #include "marvox/host/service_token.h"
-#include "marvox/platform/host_modules.h"
+#include "marvox/host/tool_files.h"
 #include "marvox/sim/device.h"
 #include "registry_command.h"
 #include "marvox/text/utf16.h"
+#include "marvox/version.h"
 
 namespace {
 
@@ -25,13 +26,13 @@ bool ParseVersion(const std::string& text, marvox::sim::DeviceSettings& settings
   return true;
 }
 
-// Copies the stand-in runtime built beside this tool to a device path.
+// Copies the stand-in runtime that comes with this tool to a device path.
 void InstallRuntime(std::string directory) {
   if (!directory.empty() && directory.back() != '\\') directory += '\\';
   const std::string target = directory.empty() ? "\\Windows\\Marvox.EXE" : directory + "BIN\\Marvox.EXE";
   const auto devicePath = marvox::text::FromUtf8(target);
   if (!devicePath) throw std::runtime_error("not a device path: " + target);
-  marvox::sim::CopyIntoDevice(marvox::platform::ThisProgramFolder() / "marvox-runtime", *devicePath, true);
+  marvox::sim::CopyIntoDevice(marvox::host::ToolFile("marvox-runtime"), *devicePath, true);
   std::cout << "runtime installed: " << target << " (" << marvox::sim::HostPath(*devicePath).value_or("?").string()
             << ")\n";
 }
@@ -52,6 +53,7 @@ bool ParseVolume(const std::string& text, marvox::sim::DeviceSettings& settings)
 int main(int argc, char** argv) {
   CLI::App app{"marvox-sim: simulated Windows CE devices"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "marvox-sim " + std::string(marvox::kVersion));
   fs::path folder;
   app.add_option("--device", folder, "the device's folder (default: $MARVOX_DEVICE, else the user's)");
 

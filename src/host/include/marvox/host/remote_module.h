@@ -46,7 +46,7 @@ private:
   platform::ModuleHandle module_;
 };
 
-// The module built beside the running program.
+// The module that comes with the running program (see ToolFile).
 std::filesystem::path DefaultModulePath();
 
 }  // namespace marvox::host

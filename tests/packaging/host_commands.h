@@ -1,0 +1,79 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "marvox/platform/host_processes.h"
+
+// For the packaging tests: a folder of their own, and the machine's programs
+// (cmake, cpack, dpkg-deb, unzip, the installed tools) run to their end in it.
+namespace marvox::testing {
+
+// A fresh folder under the temporary folder, removed with everything in it.
+class ScratchFolder {
+public:
+  explicit ScratchFolder(const std::string& name) {
+    static std::atomic<int> counter = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("marvox-" + name + "-" + std::to_string(platform::ThisProcessId()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+private:
+  std::filesystem::path path_;
+};
+
+struct CommandRun {
+  std::optional<int> status;  // none when it did not start or end
+  std::string output;         // standard output and error
+};
+
+// Runs a program (or, by a bare name, the one the PATH finds) with its
+// output kept in a file of folder.
+inline CommandRun RunCommand(const std::filesystem::path& folder, const std::filesystem::path& program,
+                             std::vector<std::string> arguments) {
+  static std::atomic<int> runs = 0;
+  const auto outputFile = folder / ("command-" + std::to_string(runs++) + ".output");
+  auto path = program;
+  if (!program.has_parent_path()) {
+    arguments.insert(arguments.begin(), program.string());
+    path = "/usr/bin/env";
+  }
+  const auto process = platform::HostProcess::Start(path, arguments, outputFile);
+  if (!process) return {};
+  CommandRun run{process->WaitForExit(std::chrono::minutes(2)), {}};
+  std::ifstream in(outputFile, std::ios::binary);
+  run.output.assign(std::istreambuf_iterator<char>(in), {});
+  return run;
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace marvox::testing

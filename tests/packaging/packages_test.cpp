@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "host_commands.h"
+#include "marvox/version.h"
+
+namespace marvox {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Lines;
+using testing::RunCommand;
+
+// What CPack makes of a build's install, the way scripts/package.sh makes it
+// of the release builds, into output.
+testing::CommandRun Package(const fs::path& build, const fs::path& output) {
+  return RunCommand(output, MARVOX_CPACK, {"--config", (build / "CPackConfig.cmake").string(), "-B", output.string()});
+}
+
+fs::path OnlyFileEndingIn(const fs::path& folder, const std::string& ending) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().string().ends_with(ending)) found.push_back(entry.path());
+  }
+  return found.size() == 1 ? found.front() : fs::path();
+}
+
+// The section headers of a program or library, as objdump shows them.
+std::string Sections(const fs::path& folder, const std::string& objdump, const fs::path& file) {
+  const auto run = RunCommand(folder, objdump, {"-h", file.string()});
+  return run.status == 0 ? run.output : objdump + " failed: " + run.output;
+}
+
+void ExpectStripped(const fs::path& folder, const std::string& objdump, const fs::path& file) {
+  const auto sections = Sections(folder, objdump, file);
+  EXPECT_NE(sections.find(" .text "), std::string::npos) << file.string() << ": " << sections;
+  EXPECT_EQ(sections.find(".debug_info"), std::string::npos) << file.string() << " keeps its debug information";
+}
+
+// The file version of a Windows program's or DLL's version resource, as
+// major.minor.patch.build (VS_FIXEDFILEINFO, found by its signature).
+std::string ResourceFileVersion(const fs::path& file) {
+  const auto bytes = testing::ReadFile(file);
+  const char signature[] = {'\xBD', '\x04', '\xEF', '\xFE'};
+  const auto at = bytes.find(std::string_view(signature, 4));
+  if (at == std::string::npos || at + 16 > bytes.size()) return "none";
+  std::uint32_t high = 0, low = 0;
+  std::memcpy(&high, bytes.data() + at + 8, 4);
+  std::memcpy(&low, bytes.data() + at + 12, 4);
+  return std::to_string(high >> 16) + "." + std::to_string(high & 0xFFFF) + "." + std::to_string(low >> 16) + "." +
+         std::to_string(low & 0xFFFF);
+}
+
+// The Debian package of this build, made once for the suite.
+class DebianPackage : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    scratch_ = new testing::ScratchFolder("debian-package");
+    packaging_ = Package(MARVOX_BUILD_DIR, scratch_->path());
+    package_ = OnlyFileEndingIn(scratch_->path(), ".deb");
+  }
+  static void TearDownTestSuite() {
+    delete scratch_;
+    scratch_ = nullptr;
+  }
+  void SetUp() override { ASSERT_FALSE(package_.empty()) << packaging_.output; }
+
+  static testing::CommandRun DpkgDeb(std::vector<std::string> arguments) {
+    arguments.push_back(package_.string());
+    return RunCommand(scratch_->path(), "dpkg-deb", arguments);
+  }
+  static fs::path Unpacked() {
+    const auto folder = scratch_->path() / "unpacked";
+    if (!fs::exists(folder)) RunCommand(scratch_->path(), "dpkg-deb", {"-x", package_.string(), folder.string()});
+    return folder;
+  }
+  static const fs::path& Scratch() { return scratch_->path(); }
+
+private:
+  static inline testing::ScratchFolder* scratch_ = nullptr;
+  static inline testing::CommandRun packaging_;
+  static inline fs::path package_;
+};
+
+TEST_F(DebianPackage, InfoNamesTheVersionTheLicenceAndTheLibrariesTheFilesLink) {
+  const auto info = DpkgDeb({"--info"});
+  ASSERT_EQ(info.status, 0) << info.output;
+  const auto lines = Lines(info.output);
+  const auto field = [&](const std::string& name) {
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.starts_with(" " + name + ": "); });
+    return line == lines.end() ? std::string("(missing)") : line->substr(name.size() + 3);
+  };
+  EXPECT_EQ(field("Package"), "marvox-remote");
+  EXPECT_EQ(field("Version"), kVersion);
+  EXPECT_NE(field("Maintainer"), "(missing)");
+  // From the shared libraries that its files link.
+  for (const auto* library : {"libc6", "libsqlite3-0", "libstdc++6"}) {
+    EXPECT_NE(field("Depends").find(library), std::string::npos) << field("Depends");
+  }
+  EXPECT_NE(info.output.find("License: Apache-2.0"), std::string::npos) << info.output;
+}
+
+TEST_F(DebianPackage, HoldsTheToolsWhatTheyLoadAndTheirDocsButNoTestProgram) {
+  const auto contents = DpkgDeb({"--contents"});
+  ASSERT_EQ(contents.status, 0) << contents.output;
+  std::set<std::string> files;
+  for (const auto& line : Lines(contents.output)) {
+    if (!line.starts_with("d")) files.insert(line.substr(line.find("./")));
+  }
+  const std::string programs = "./usr/" MARVOX_INSTALL_PROGRAM_DIR "/";
+  const std::string toolFiles = "./usr/" MARVOX_INSTALL_TOOL_FILES_DIR "/";
+  const std::string docs = "./usr/" MARVOX_INSTALL_DOC_DIR "/";
+  EXPECT_EQ(files, (std::set<std::string>{
+                       programs + "marvox-device",
+                       programs + "marvox-sim",
+                       programs + "marvoxctl",
+                       toolFiles + "libmarvoxremote.so",
+                       toolFiles + "libmarvoxdevice.so",
+                       toolFiles + "marvox-coredll.so",
+                       toolFiles + "marvox-coredll-without-RegCopyFile.so",
+                       toolFiles + "marvox-runtime",
+                       docs + "README.md",
+                       docs + "protocol.md",
+                       docs + "copyright",
+                   }));
+}
+
+TEST_F(DebianPackage, CopyrightNamesTheLicenceAndTheEmbeddedLibraries) {
+  const auto copyright = testing::ReadFile(Unpacked() / "usr" / MARVOX_INSTALL_DOC_DIR / "copyright");
+  for (const auto* named : {"Apache License, Version 2.0", "CLI11", "nlohmann-json", "Asio", "SQLite"}) {
+    EXPECT_NE(copyright.find(named), std::string::npos) << named << " is not named:\n" << copyright;
+  }
+}
+
+TEST_F(DebianPackage, ProgramsAndLibrariesAreStripped) {
+  for (const auto& entry : fs::recursive_directory_iterator(Unpacked())) {
+    if (!entry.is_regular_file() || entry.path().string().find("/doc/") != std::string::npos) continue;
+    ExpectStripped(Scratch(), "objdump", entry.path());
+  }
+}
+
+// The ZIP of the Windows build, when that build has been made.
+class WindowsArchive : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    const fs::path build = MARVOX_WINDOWS_BUILD_DIR;
+    if (!fs::exists(build / "CPackConfig.cmake") || !fs::exists(build / "bin" / "marvox-device.exe")) return;
+    scratch_ = new testing::ScratchFolder("windows-archive");
+    packaging_ = Package(build, scratch_->path());
+    archive_ = OnlyFileEndingIn(scratch_->path(), ".zip");
+    if (!archive_.empty()) {
+      RunCommand(scratch_->path(), "unzip", {"-q", archive_.string(), "-d", (scratch_->path() / "unpacked").string()});
+    }
+  }
+  static void TearDownTestSuite() {
+    delete scratch_;
+    scratch_ = nullptr;
+  }
+  void SetUp() override {
+    if (!scratch_) GTEST_SKIP() << "the Windows build has not been made (" << MARVOX_WINDOWS_BUILD_DIR << ")";
+    ASSERT_FALSE(archive_.empty()) << packaging_.output;
+  }
+
+  static std::string TopFolder() { return "marvox-remote-" + std::string(kVersion) + "-windows-x64/"; }
+  static std::vector<std::string> Listing() {
+    std::vector<std::string> files;
+    for (const auto& line : Lines(RunCommand(scratch_->path(), "unzip", {"-Z1", archive_.string()}).output)) {
+      if (!line.ends_with("/")) files.push_back(line);
+    }
+    return files;
+  }
+  static fs::path Unpacked(const std::string& file) { return scratch_->path() / "unpacked" / file; }
+  static const fs::path& Scratch() { return scratch_->path(); }
+
+private:
+  static inline testing::ScratchFolder* scratch_ = nullptr;
+  static inline testing::CommandRun packaging_;
+  static inline fs::path archive_;
+};
+
+TEST_F(WindowsArchive, HoldsOneFlatFolderWithTheStandInApartAndNoTestProgram) {
+  auto listing = Listing();
+  std::sort(listing.begin(), listing.end());
+  std::vector<std::string> expected;
+  for (const auto* file : {"LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt", "marvox-device.exe", "marvoxctl.exe",
+                           "marvoxremote.dll", "protocol.md", "stand-in-runtime-for-tests/marvox-runtime.exe"}) {
+    expected.push_back(TopFolder() + file);
+  }
+  EXPECT_EQ(listing, expected);
+}
+
+TEST_F(WindowsArchive, ItsTextSaysWhereEachFileGoes) {
+  const auto text = testing::ReadFile(Unpacked(TopFolder() + "README.txt"));
+  for (auto file : Listing()) {
+    file = file.substr(TopFolder().size());
+    if (file == "README.txt") continue;
+    std::replace(file.begin(), file.end(), '/', '\\');
+    EXPECT_NE(text.find(file), std::string::npos) << file << " is not described:\n" << text;
+  }
+}
+
+TEST_F(WindowsArchive, NoticesNameWhatIsLinkedInStatically) {
+  const auto notices = testing::ReadFile(Unpacked(TopFolder() + "THIRD-PARTY-NOTICES.txt"));
+  for (const auto* named : {"CLI11", "nlohmann-json", "Asio", "MinGW-w64 runtime", "winpthreads", "GCC runtime"}) {
+    EXPECT_NE(notices.find(named), std::string::npos) << named << " is not named:\n" << notices;
+  }
+}
+
+TEST_F(WindowsArchive, ProgramsAndDllsCarryTheVersionAndAreStripped) {
+  for (const auto& file : Listing()) {
+    if (!file.ends_with(".exe") && !file.ends_with(".dll")) continue;
+    EXPECT_EQ(ResourceFileVersion(Unpacked(file)), std::string(kVersion) + ".0") << file;
+    ExpectStripped(Scratch(), "x86_64-w64-mingw32-objdump", Unpacked(file));
+  }
+}
+
+}  // namespace
+}  // namespace marvox
