@@ -32,7 +32,7 @@ if(WIN32)
   foreach(text README.txt THIRD-PARTY-NOTICES.txt)
     configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/${text}.in ${packaged}/${text} @ONLY NEWLINE_STYLE CRLF)
   endforeach()
-  configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${packaged}/LICENSE.txt COPYONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${packaged}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${packaged}/README.txt ${packaged}/THIRD-PARTY-NOTICES.txt ${packaged}/LICENSE.txt
     ${CMAKE_SOURCE_DIR}/docs/protocol.md DESTINATION ${MARVOX_INSTALL_DOC_DIR})
 else()

@@ -1,8 +1,15 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing need, when missing.
+# Installs the Debian packages that are missing, for the demo or for the tests.
+#   install-dependencies.sh demo   what the demo needs: the native build
+#   install-dependencies.sh [test] that, and what the tests and the packages
+#                                  need on top: the Windows build, Wine, and
+#                                  the package step's tools
 set -eu
-packages="cmake ninja-build g++ googletest libsqlite3-dev libcli11-dev nlohmann-json3-dev libasio-dev
-  g++-mingw-w64-x86-64-posix wine64 xvfb xauth"
+demo_packages="cmake ninja-build g++ googletest libsqlite3-dev libcli11-dev nlohmann-json3-dev libasio-dev"
+test_packages="g++-mingw-w64-x86-64-posix wine64 xvfb xauth dpkg-dev file unzip"
+
+packages="$demo_packages"
+[ "${1:-test}" = demo ] || packages="$packages $test_packages"
 missing=""
 for package in $packages; do
   dpkg -s "$package" >/dev/null 2>&1 || missing="$missing $package"

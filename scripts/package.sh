@@ -1,0 +1,13 @@
+#!/bin/sh
+# Builds the release presets and packages them into build/packages: the
+# Debian package from the native build (marvox-remote_VERSION_ARCH.deb) and
+# the ZIP from the Windows build (marvox-remote-VERSION-windows-x64.zip).
+set -eu
+cd "$(dirname "$0")/.."
+scripts/install-dependencies.sh
+for preset in native-release windows-release; do
+  echo "== package $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  cpack --preset "$preset"
+done
