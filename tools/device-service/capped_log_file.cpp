@@ -3,6 +3,9 @@
 namespace marvox::service {
 
 std::unique_ptr<CappedLogFile> CappedLogFile::Open(const std::filesystem::path& file, std::uint64_t capBytes) {
+  // At the first logon the folder of the token, beside which it goes, may not be there yet.
+  std::error_code ignored;
+  std::filesystem::create_directories(file.parent_path(), ignored);
   std::unique_ptr<CappedLogFile> log(new CappedLogFile(file, capBytes));
   if (!log->Reopen()) return nullptr;
   return log;

@@ -17,7 +17,8 @@ public:
   static constexpr std::uint64_t kDefaultCapBytes = 4u << 20;
   static constexpr unsigned kFiles = 4;
 
-  // Appends to FILE as it is; nothing when it cannot be opened.
+  // Appends to FILE as it is, making its folder when missing; nothing when
+  // it cannot be opened.
   static std::unique_ptr<CappedLogFile> Open(const std::filesystem::path& file,
                                              std::uint64_t capBytes = kDefaultCapBytes);
 
