@@ -7,6 +7,7 @@
 //   init | init-ex | init-ex-wrong-size | await-init | event-state | uninit | errors
 //   invoke DLL FUNCTION HEX        block mode; HEX "" hands over no block
 //   invoke-stream DLL FUNCTION     stream mode
+//   invoke-without-output DLL FUNCTION HEX   no place for the reply given
 //   threads N ROUNDS DLL FUNCTION  N threads at once, each making ROUNDS calls
 //   calls FOLDER                   the call table beside the tool, FOLDER for its files
 //   pause SECONDS | wait-for FILE
@@ -80,6 +81,11 @@ public:
         const auto input = tools::ParseHex(hex);
         if (!input) throw UsageError{"not hex bytes: " + hex};
         Invoke(dll, function, *input, hex.empty());
+      } else if (step == "invoke-without-output") {
+        const auto dll = word(), function = word(), hex = word();
+        const auto input = tools::ParseHex(hex);
+        if (!input || input->empty()) throw UsageError{"not hex bytes: " + hex};
+        InvokeWithoutOutput(dll, function, *input);
       } else if (step == "invoke-stream") {
         const auto dll = word(), function = word();
         InvokeStream(dll, function);
@@ -191,6 +197,17 @@ private:
     const auto reply = Call(step, *text::FromUtf8(dll), *text::FromUtf8(function), request, noBlock, result, lastError);
     Say(step + ": " + Hresult(result) + ", last error " + std::to_string(lastError) +
         (reply ? ", reply " + (reply->empty() ? std::string("none") : tools::FormatHex(*reply)) : std::string()));
+  }
+
+  void InvokeWithoutOutput(const std::string& dll, const std::string& function, const calltable::Bytes& request) {
+    auto* input = desktop::ProcessLocalHeap().Allocate(request.size(), false);
+    std::copy(request.begin(), request.end(), input);
+    const auto result = rapi_.CeRapiInvoke(text::FromUtf8(dll)->c_str(), text::FromUtf8(function)->c_str(),
+                                           static_cast<std::uint32_t>(request.size()), input, nullptr, nullptr,
+                                           nullptr, 0);
+    const auto step = "invoke-without-output " + function;
+    ledger_.AfterInvoke(step, input, nullptr, 0);
+    Say(step + ": " + Outcome(result));
   }
 
   void InvokeStream(const std::string& dll, const std::string& function) {
