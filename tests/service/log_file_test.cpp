@@ -2,7 +2,9 @@
 
 #include <fstream>
 
+#include "marvox/platform/session_end.h"
 #include "service_fixture.h"
+#include "session_title.h"
 
 namespace marvox {
 namespace {
@@ -16,7 +18,19 @@ std::string Contents(const fs::path& file) {
 
 // The log of a panel that runs for years: a capped set of files, the oldest
 // lines dropped.
-class LogFileTest : public testing::ServiceTest {};
+class LogFileTest : public testing::ServiceTest {
+protected:
+  // Once stopped, the service writes no more. Wine delivers no console
+  // events to a program it started, so there the session ends instead.
+  void StopCleanly() {
+    if (testing::OnSimulatedDevice()) {
+      EXPECT_EQ(service().Stop(), 0);
+      return;
+    }
+    EXPECT_TRUE(platform::EndSessionFor(service::SessionWatchTitle(service().port())));
+    EXPECT_EQ(service().process().WaitForExit(std::chrono::seconds(30)), 0);
+  }
+};
 
 TEST_F(LogFileTest, KeepsFourFilesOfAtMostTheirCap) {
   // In a folder that is not there yet, as beside a token not yet made.
@@ -26,8 +40,8 @@ TEST_F(LogFileTest, KeepsFourFilesOfAtMostTheirCap) {
   auto client = Authenticated();
   // Each traced call logs some hundred bytes: the cap is passed many times.
   for (int i = 0; i < 150; ++i) ASSERT_EQ(client->Call("CeGetProcessor").has_value(), true);
-  // Each line is in its file once the call has been answered.
-  ExpectServiceAnswers();
+  client.reset();
+  StopCleanly();
 
   std::string all;
   for (const auto* name : {"service.log.3", "service.log.2", "service.log.1", "service.log"}) {
@@ -39,7 +53,7 @@ TEST_F(LogFileTest, KeepsFourFilesOfAtMostTheirCap) {
   EXPECT_FALSE(fs::exists(log.parent_path() / "service.log.4"));
   // The oldest lines are gone, the newest are there, every line is whole.
   EXPECT_EQ(all.find("listening on"), std::string::npos);
-  EXPECT_NE(Contents(log).find("call CeGetDLLVersion"), std::string::npos);
+  EXPECT_NE(Contents(log).find("stopped"), std::string::npos);
   EXPECT_EQ(all.back(), '\n');
   // Nothing went to standard error.
   EXPECT_EQ(service().Log().find("call CeGetProcessor"), std::string::npos) << service().Log();
@@ -51,6 +65,7 @@ TEST_F(LogFileTest, AppendsToTheFileItFinds) {
   std::ofstream(log, std::ios::binary) << "an earlier line\n";
   ASSERT_TRUE(StartService({"--log-file", log.string()}).started());
   ExpectServiceAnswers();
+  StopCleanly();
   const auto contents = Contents(log);
   EXPECT_EQ(contents.rfind("an earlier line\n", 0), 0u) << contents;
   EXPECT_NE(contents.find("call CeGetDLLVersion"), std::string::npos) << contents;
