@@ -7,6 +7,8 @@ marvox_install(STAND_IN marvox-runtime)
 if(MARVOX_BACKEND STREQUAL "posix")
   marvox_install(PROGRAMS marvox-sim)
   marvox_install(TOOL_FILES marvox_platform marvox_coredll marvox_coredll_without_regcopy)
+else()
+  marvox_install(PROGRAMS marvox-device-session)
 endif()
 
 # The notices of the code that the programs carry: one file of
@@ -47,8 +49,13 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "remote control of Marvox operator panels")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES TRUE)
-# The builds whose installs make up the package.
+# The builds whose installs make up the package: on Windows the 32-bit build
+# too, for its rapi.dll.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/")
+if(WIN32)
+  set(MARVOX_X86_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/windows-x86 CACHE PATH "the 32-bit build of the desktop bridge")
+  list(APPEND CPACK_INSTALL_CMAKE_PROJECTS "${MARVOX_X86_BUILD_DIR};${PROJECT_NAME};ALL;/")
+endif()
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME marvox-remote-${PROJECT_VERSION}-windows-x64)

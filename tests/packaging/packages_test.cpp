@@ -142,12 +142,16 @@ TEST_F(DebianPackage, ProgramsAndLibrariesAreStripped) {
   }
 }
 
-// The ZIP of the Windows build, when that build has been made.
+// The ZIP of the Windows build, when that build and its 32-bit build, whose
+// rapi.dll it holds too, have been made.
 class WindowsArchive : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     const fs::path build = MARVOX_WINDOWS_BUILD_DIR;
-    if (!fs::exists(build / "CPackConfig.cmake") || !fs::exists(build / "bin" / "marvox-device.exe")) return;
+    if (!fs::exists(build / "CPackConfig.cmake") || !fs::exists(build / "bin" / "marvox-device.exe") ||
+        !fs::exists(fs::path(MARVOX_WINDOWS_X86_BUILD_DIR) / "bin" / "rapi.dll")) {
+      return;
+    }
     scratch_ = new testing::ScratchFolder("windows-archive");
     packaging_ = Package(build, scratch_->path());
     archive_ = OnlyFileEndingIn(scratch_->path(), ".zip");
@@ -160,7 +164,10 @@ protected:
     scratch_ = nullptr;
   }
   void SetUp() override {
-    if (!scratch_) GTEST_SKIP() << "the Windows build has not been made (" << MARVOX_WINDOWS_BUILD_DIR << ")";
+    if (!scratch_) {
+      GTEST_SKIP() << "the Windows builds have not been made (" << MARVOX_WINDOWS_BUILD_DIR << ", "
+                   << MARVOX_WINDOWS_X86_BUILD_DIR << ")";
+    }
     ASSERT_FALSE(archive_.empty()) << packaging_.output;
   }
 
@@ -185,8 +192,9 @@ TEST_F(WindowsArchive, HoldsOneFlatFolderWithTheStandInApartAndNoTestProgram) {
   auto listing = Listing();
   std::sort(listing.begin(), listing.end());
   std::vector<std::string> expected;
-  for (const auto* file : {"LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt", "marvox-device.exe", "marvoxctl.exe",
-                           "marvoxremote.dll", "protocol.md", "stand-in-runtime-for-tests/marvox-runtime.exe"}) {
+  for (const auto* file : {"32-bit/rapi.dll", "64-bit/rapi.dll", "LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt",
+                           "marvox-device-session.exe", "marvox-device.exe", "marvoxctl.exe", "marvoxremote.dll",
+                           "protocol.md", "stand-in-runtime-for-tests/marvox-runtime.exe"}) {
     expected.push_back(TopFolder() + file);
   }
   EXPECT_EQ(listing, expected);

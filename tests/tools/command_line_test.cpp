@@ -1,39 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "marvox/platform/host_modules.h"
-#include "marvox/platform/host_processes.h"
+#include "command_line_fixture.h"
 #include "marvox/version.h"
-#include "test_device.h"
 
 namespace marvox {
 namespace {
-
-using namespace std::chrono_literals;
-
-struct ToolRun {
-  std::optional<int> status;
-  std::string output;  // standard output and error
-};
-
-// The device-side tools as a user runs them, on this test's device.
-class CommandLineTest : public testing::DeviceTest {
-protected:
-  ToolRun Run(const std::string& tool, const std::vector<std::string>& arguments) {
-    const auto outputFile = HostPath(ScratchPath(u"output")).string() + std::to_string(runs_++);
-    const auto process = platform::HostProcess::Start(
-        platform::ThisProgramFolder() / platform::ExecutableFileName(tool), arguments, outputFile);
-    if (!process) return {};
-    ToolRun run{process->WaitForExit(20s), {}};
-    std::ifstream in(outputFile, std::ios::binary);
-    run.output.assign(std::istreambuf_iterator<char>(in), {});
-    return run;
-  }
-
-private:
-  int runs_ = 0;
-};
 
 struct UsageErrorCase {
   const char* name;
@@ -62,6 +33,10 @@ INSTANTIATE_TEST_SUITE_P(
          "the request is not hex bytes: 0A0"},
         {"UnknownCall", "marvox-device", {"invoke", "CeFormatDisk"}, "is not one of the module's remote calls"},
         {"ServeWithoutAnAddress", "marvox-device", {"serve", "--listen", "panel"}, "panel is not an IP address"},
+        // Checked at once, not at the next logon.
+        {"AutostartWithAServeOptionOutOfRange", "marvox-device", {"autostart", "install", "--idle-timeout", "0"},
+         "--idle-timeout"},
+        {"AutostartWithoutWhatToDo", "marvox-device", {"autostart"}, "A subcommand is required"},
         {"SimulatorOption", "marvox-sim", {"create", "--locale", "German"}, "--locale"},
         {"SimulatorVersion", "marvox-sim", {"create", "--os", "4"}, "--os takes major.minor"},
         {"SimulatorVolumeWithoutAHostFolder", "marvox-sim", {"create", "--volume", "\\Card"}, "--volume takes"},
