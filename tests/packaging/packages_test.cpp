@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "host_commands.h"
@@ -13,12 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Lines;
 using testing::RunCommand;
-
-// What CPack makes of a build's install, the way scripts/package.sh makes it
-// of the release builds, into output.
-testing::CommandRun Package(const fs::path& build, const fs::path& output) {
-  return RunCommand(output, MARVOX_CPACK, {"--config", (build / "CPackConfig.cmake").string(), "-B", output.string()});
-}
 
 fs::path OnlyFileEndingIn(const fs::path& folder, const std::string& ending) {
   std::vector<fs::path> found;
@@ -54,35 +49,44 @@ std::string ResourceFileVersion(const fs::path& file) {
          std::to_string(low & 0xFFFF);
 }
 
+// A package that CPack made of a build's install, the way scripts/package.sh
+// makes it of the release builds, in a scratch folder of its own, where it is
+// unpacked too.
+struct MadePackage {
+  MadePackage(const std::string& name, const fs::path& build, const std::string& ending) : scratch(name) {
+    packaging = RunCommand(scratch.path(), MARVOX_CPACK,
+                           {"--config", (build / "CPackConfig.cmake").string(), "-B", scratch.path().string()});
+    file = OnlyFileEndingIn(scratch.path(), ending);
+  }
+  fs::path Unpacked() const { return scratch.path() / "unpacked"; }
+
+  testing::ScratchFolder scratch;
+  testing::CommandRun packaging;
+  fs::path file;
+};
+
+// Made once for the suite, by its SetUpTestSuite.
+template <typename Suite>
+class PackageTest : public ::testing::Test {
+protected:
+  static void TearDownTestSuite() { made_.reset(); }
+  void SetUp() override { ASSERT_FALSE(made_->file.empty()) << made_->packaging.output; }
+
+  static inline std::unique_ptr<MadePackage> made_;
+};
+
 // The Debian package of this build, made once for the suite.
-class DebianPackage : public ::testing::Test {
+class DebianPackage : public PackageTest<DebianPackage> {
 protected:
   static void SetUpTestSuite() {
-    scratch_ = new testing::ScratchFolder("debian-package");
-    packaging_ = Package(MARVOX_BUILD_DIR, scratch_->path());
-    package_ = OnlyFileEndingIn(scratch_->path(), ".deb");
+    made_ = std::make_unique<MadePackage>("debian-package", MARVOX_BUILD_DIR, ".deb");
+    RunCommand(made_->scratch.path(), "dpkg-deb", {"-x", made_->file.string(), made_->Unpacked().string()});
   }
-  static void TearDownTestSuite() {
-    delete scratch_;
-    scratch_ = nullptr;
-  }
-  void SetUp() override { ASSERT_FALSE(package_.empty()) << packaging_.output; }
 
   static testing::CommandRun DpkgDeb(std::vector<std::string> arguments) {
-    arguments.push_back(package_.string());
-    return RunCommand(scratch_->path(), "dpkg-deb", arguments);
+    arguments.push_back(made_->file.string());
+    return RunCommand(made_->scratch.path(), "dpkg-deb", arguments);
   }
-  static fs::path Unpacked() {
-    const auto folder = scratch_->path() / "unpacked";
-    if (!fs::exists(folder)) RunCommand(scratch_->path(), "dpkg-deb", {"-x", package_.string(), folder.string()});
-    return folder;
-  }
-  static const fs::path& Scratch() { return scratch_->path(); }
-
-private:
-  static inline testing::ScratchFolder* scratch_ = nullptr;
-  static inline testing::CommandRun packaging_;
-  static inline fs::path package_;
 };
 
 TEST_F(DebianPackage, InfoNamesTheVersionTheLicenceAndTheLibrariesTheFilesLink) {
@@ -129,22 +133,22 @@ TEST_F(DebianPackage, HoldsTheToolsWhatTheyLoadAndTheirDocsButNoTestProgram) {
 }
 
 TEST_F(DebianPackage, CopyrightNamesTheLicenceAndTheEmbeddedLibraries) {
-  const auto copyright = testing::ReadFile(Unpacked() / "usr" / MARVOX_INSTALL_DOC_DIR / "copyright");
+  const auto copyright = testing::ReadFile(made_->Unpacked() / "usr" / MARVOX_INSTALL_DOC_DIR / "copyright");
   for (const auto* named : {"Apache License, Version 2.0", "CLI11", "nlohmann-json", "Asio", "SQLite"}) {
     EXPECT_NE(copyright.find(named), std::string::npos) << named << " is not named:\n" << copyright;
   }
 }
 
 TEST_F(DebianPackage, ProgramsAndLibrariesAreStripped) {
-  for (const auto& entry : fs::recursive_directory_iterator(Unpacked())) {
+  for (const auto& entry : fs::recursive_directory_iterator(made_->Unpacked())) {
     if (!entry.is_regular_file() || entry.path().string().find("/doc/") != std::string::npos) continue;
-    ExpectStripped(Scratch(), "objdump", entry.path());
+    ExpectStripped(made_->scratch.path(), "objdump", entry.path());
   }
 }
 
 // The ZIP of the Windows build, when that build and its 32-bit build, whose
 // rapi.dll it holds too, have been made.
-class WindowsArchive : public ::testing::Test {
+class WindowsArchive : public PackageTest<WindowsArchive> {
 protected:
   static void SetUpTestSuite() {
     const fs::path build = MARVOX_WINDOWS_BUILD_DIR;
@@ -152,40 +156,26 @@ protected:
         !fs::exists(fs::path(MARVOX_WINDOWS_X86_BUILD_DIR) / "bin" / "rapi.dll")) {
       return;
     }
-    scratch_ = new testing::ScratchFolder("windows-archive");
-    packaging_ = Package(build, scratch_->path());
-    archive_ = OnlyFileEndingIn(scratch_->path(), ".zip");
-    if (!archive_.empty()) {
-      RunCommand(scratch_->path(), "unzip", {"-q", archive_.string(), "-d", (scratch_->path() / "unpacked").string()});
-    }
-  }
-  static void TearDownTestSuite() {
-    delete scratch_;
-    scratch_ = nullptr;
+    made_ = std::make_unique<MadePackage>("windows-archive", build, ".zip");
+    RunCommand(made_->scratch.path(), "unzip", {"-q", made_->file.string(), "-d", made_->Unpacked().string()});
   }
   void SetUp() override {
-    if (!scratch_) {
+    if (!made_) {
       GTEST_SKIP() << "the Windows builds have not been made (" << MARVOX_WINDOWS_BUILD_DIR << ", "
                    << MARVOX_WINDOWS_X86_BUILD_DIR << ")";
     }
-    ASSERT_FALSE(archive_.empty()) << packaging_.output;
+    PackageTest::SetUp();
   }
 
   static std::string TopFolder() { return "marvox-remote-" + std::string(kVersion) + "-windows-x64/"; }
   static std::vector<std::string> Listing() {
     std::vector<std::string> files;
-    for (const auto& line : Lines(RunCommand(scratch_->path(), "unzip", {"-Z1", archive_.string()}).output)) {
+    for (const auto& line : Lines(RunCommand(made_->scratch.path(), "unzip", {"-Z1", made_->file.string()}).output)) {
       if (!line.ends_with("/")) files.push_back(line);
     }
     return files;
   }
-  static fs::path Unpacked(const std::string& file) { return scratch_->path() / "unpacked" / file; }
-  static const fs::path& Scratch() { return scratch_->path(); }
-
-private:
-  static inline testing::ScratchFolder* scratch_ = nullptr;
-  static inline testing::CommandRun packaging_;
-  static inline fs::path archive_;
+  static fs::path Unpacked(const std::string& file) { return made_->Unpacked() / file; }
 };
 
 TEST_F(WindowsArchive, HoldsOneFlatFolderWithTheStandInApartAndNoTestProgram) {
@@ -221,7 +211,7 @@ TEST_F(WindowsArchive, ProgramsAndDllsCarryTheVersionAndAreStripped) {
   for (const auto& file : Listing()) {
     if (!file.ends_with(".exe") && !file.ends_with(".dll")) continue;
     EXPECT_EQ(ResourceFileVersion(Unpacked(file)), std::string(kVersion) + ".0") << file;
-    ExpectStripped(Scratch(), "x86_64-w64-mingw32-objdump", Unpacked(file));
+    ExpectStripped(made_->scratch.path(), "x86_64-w64-mingw32-objdump", Unpacked(file));
   }
 }
 
