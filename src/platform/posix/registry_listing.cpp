@@ -35,6 +35,7 @@ std::vector<StoredKey> ReadRegistryStore(const std::filesystem::path& file) {
     throw std::runtime_error("cannot open the registry store " + file.string());
   }
   sqlite3_busy_timeout(opened.database, kBusyTimeoutMilliseconds);
+  KeepLogFiles(opened.database);
   Transaction transaction(opened.database, false);
   std::vector<StoredKey> keys;
   std::map<std::int64_t, std::size_t> keyIndex;

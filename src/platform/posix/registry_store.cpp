@@ -150,6 +150,7 @@ RegistryStore::~RegistryStore() { sqlite3_close_v2(database_); }
 platform::RegistryStatus RegistryStore::Prepare() {
   sqlite3_extended_result_codes(database_, 1);
   sqlite3_busy_timeout(database_, kBusyTimeoutMilliseconds);
+  KeepLogFiles(database_);
   int result = UseWriteAheadLog(database_);
   if (result == SQLITE_OK) result = Execute(database_, "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
   int version = 0;

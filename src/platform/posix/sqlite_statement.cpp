@@ -2,6 +2,11 @@
 
 namespace marvox::sim {
 
+void KeepLogFiles(sqlite3* database) {
+  int persist = 1;
+  sqlite3_file_control(database, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+}
+
 platform::RegistryStatus StatusOf(int sqliteResult) {
   switch (sqliteResult) {
     case SQLITE_OK:

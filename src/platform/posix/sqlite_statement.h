@@ -16,6 +16,11 @@ namespace marvox::sim {
 // enough for any, since a registry operation is a handful of rows.
 inline constexpr int kBusyTimeoutMilliseconds = 10000;
 
+// Leaves the write-ahead log and its index in place when the last
+// connection closes: a reader needs both, and on a full volume it could not
+// make them again.
+void KeepLogFiles(sqlite3* database);
+
 // A registry status for an SQLite result code.
 platform::RegistryStatus StatusOf(int sqliteResult);
 
