@@ -102,7 +102,7 @@ TEST_F(TaskFaultTest, WithoutTheExchangeLockNothingIsSent) {
     std::optional<platform::LockHandle> Acquire(std::u16string_view name,
                                                 std::optional<std::chrono::milliseconds> timeout) override {
       asked.emplace_back(name);
-      EXPECT_FALSE(timeout);
+      EXPECT_EQ(timeout, kTaskExchangeLockWait);
       return std::nullopt;
     }
     std::vector<std::u16string> asked;

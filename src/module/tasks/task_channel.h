@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -24,6 +25,7 @@ inline constexpr std::size_t kMaxTaskNameUnits = 255;  // the terminator always 
 // never hand the runtime one caller's name for another caller's request. One
 // lock for all the names of a call: taking it is as dear as a request.
 inline constexpr std::u16string_view kTaskExchangeLockName = u"MarvoxManageTaskExchange";
+inline constexpr std::chrono::milliseconds kTaskExchangeLockWait{10000};
 
 // The block and one view of it, for the length of one remote call; the
 // exchange lock from the call's first exchange on.
