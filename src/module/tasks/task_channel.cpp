@@ -28,10 +28,12 @@ TaskChannel::~TaskChannel() {
 }
 
 // Without the lock another caller's name could be read for this request:
-// better no request than one for the wrong task.
+// better no request than one for the wrong task. The wait is bounded, so
+// that a holder that never lets go (a caller stopped mid-exchange) cannot
+// stop every task call of the device.
 bool TaskChannel::HoldExchangeLock() {
   if (!lock_ && !lockRefused_) {
-    lock_ = platform_->locks.Acquire(kTaskExchangeLockName, std::nullopt);
+    lock_ = platform_->locks.Acquire(kTaskExchangeLockName, kTaskExchangeLockWait);
     lockRefused_ = !lock_;
   }
   return lock_.has_value();

@@ -23,7 +23,11 @@ inline constexpr std::size_t kMaxTaskNameUnits = 255;  // the terminator always 
 // Held from the write of a call's first name until the runtime's answer to
 // its last, so that calls running at once, in any process of the device,
 // never hand the runtime one caller's name for another caller's request. One
-// lock for all the names of a call: taking it is as dear as a request.
+// lock for all the names of a call: taking it is as dear as a request. A
+// call waits for it at most kTaskExchangeLockWait and then answers 0 without
+// sending anything; the exchange with the runtime itself has no time limit,
+// so a call queued behind a slow exchange (a long check, a runtime that is
+// slow to answer) may answer 0 too.
 inline constexpr std::u16string_view kTaskExchangeLockName = u"MarvoxManageTaskExchange";
 inline constexpr std::chrono::milliseconds kTaskExchangeLockWait{10000};
 
