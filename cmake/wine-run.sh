@@ -30,6 +30,14 @@ if [ -z "${DISPLAY:-}" ]; then
   DISPLAY=":$(head -n1 "$state/display")"
   export DISPLAY
 fi
+# A prefix made before the 32-bit Wine was installed has no 32-bit system
+# folder, and an update does not add one: the prefix is the build's own, so it
+# is made anew, for the 32-bit build of the desktop bridge. (A server of the
+# old one serves only its folder, and ends when idle.)
+if [ -x /usr/lib/wine/wine ] && [ -d "$WINEPREFIX/drive_c/windows" ] &&
+   [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+  rm -rf "$WINEPREFIX"
+fi
 mkdir -p "$WINEPREFIX"
 # A persistent server outlives single runs; Xvfb goes when it does. The first
 # program of a new server starts the prefix's services, which live as long as
@@ -38,12 +46,6 @@ mkdir -p "$WINEPREFIX"
 if "$wineserver" -p300 >/dev/null 2>&1 || [ ! -f "$WINEPREFIX/.marvox-ready" ]; then
   "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
   touch "$WINEPREFIX/.marvox-ready"
-fi
-# A prefix made before the 32-bit Wine was installed learns of it once, for
-# the 32-bit build of the desktop bridge.
-if [ -x /usr/lib/wine/wine ] && [ ! -f "$WINEPREFIX/.marvox-ready-32" ]; then
-  "$wine" wineboot -u </dev/null >/dev/null 2>&1 || true
-  touch "$WINEPREFIX/.marvox-ready-32"
 fi
 if [ "${started_xvfb:-0}" = 1 ]; then
   (trap '' HUP; "$wineserver" -w; kill "$(cat "$state/xvfb.pid")" 2>/dev/null) >/dev/null 2>&1 9>&- &

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <latch>
 #include <map>
 #include <thread>
 
@@ -11,6 +12,7 @@
 namespace marvox::registry {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::Concat;
 using testing::Utf16;
 
@@ -190,6 +192,91 @@ TEST_F(RegistryStoreTest, SeveralThreadsLoseNoValue) {
       EXPECT_EQ(StoredValue(kCurrentUser, ScratchKey() + u"\\Shared", name)->second, Concat(Utf16(name), {0, 0}));
     }
   }
+}
+
+// ---- The store kept open by a process
+
+#if MARVOX_SIMULATED_DEVICE
+// How many descriptors of this process lead to the file, deleted or not.
+std::size_t DescriptorsOf(const fs::path& file) {
+  const auto wanted = fs::canonical(file).string();
+  std::size_t count = 0;
+  std::error_code error;
+  for (fs::directory_iterator entry("/proc/self/fd", error), end; !error && entry != end; entry.increment(error)) {
+    std::error_code unreadable;
+    const auto target = fs::read_symlink(entry->path(), unreadable).string();
+    count += target == wanted || target == wanted + " (deleted)";
+  }
+  return count;
+}
+#endif
+
+constexpr std::u16string_view kLocalMachine16 = u"HKEY_LOCAL_MACHINE";
+
+TEST_F(RegistryStoreTest, ADeviceMadeAgainAtTheSamePathHasAStoreOfItsOwn) {
+  MARVOX_SIMULATED_DEVICE_ONLY("devices made and deleted are the simulated device's");
+#if MARVOX_SIMULATED_DEVICE
+  EXPECT_EQ(Module().Call("CeSetRegValue", Fields({kLocalMachine16, u"Software\\Again", u"", u"Old", u"x"})),
+            (Bytes{6, '0'}));
+  const auto folder = sim::CurrentDeviceFolder();
+  fs::remove_all(folder);
+  sim::CreateDevice(folder, sim::DeviceSettings{});
+  EXPECT_EQ(Module().Call("CeGetRegValue", Fields({kLocalMachine16, u"Software\\Again", u"", u"Old"})),
+            (Bytes{6, '2', 0, 0}));
+  EXPECT_EQ(Module().Call("CeSetRegValue", Fields({kLocalMachine16, u"Software\\Again", u"", u"New", u"y"})),
+            (Bytes{6, '0'}));
+  EXPECT_EQ(StoredTexts(DeviceRegistryStore(), u"HKEY_LOCAL_MACHINE\\Software\\Again"),
+            (NamedTexts{{u"HKEY_LOCAL_MACHINE\\Software\\Again|New", u"y"}}));
+#endif
+}
+
+// A process that walks many devices keeps a few stores open, not all.
+TEST_F(RegistryStoreTest, StoresOfDevicesLeftBehindAreClosed) {
+  MARVOX_SIMULATED_DEVICE_ONLY("devices made and deleted are the simulated device's");
+#if MARVOX_SIMULATED_DEVICE
+  const Bytes set = Fields({kLocalMachine16, u"Software\\Walk", u"", u"Here", u"x"});
+  const auto first = sim::CurrentDeviceFolder();
+  EXPECT_EQ(Module().Call("CeSetRegValue", set), (Bytes{6, '0'}));
+  EXPECT_EQ(DescriptorsOf(sim::RegistryStoreFile(first)), 1u);
+  std::vector<fs::path> walked;
+  for (int device = 0; device < 10; ++device) {
+    walked.push_back(first.string() + "-walked-" + std::to_string(device));
+    sim::CreateDevice(walked.back(), sim::DeviceSettings{});
+    sim::UseDevice(walked.back());
+    EXPECT_EQ(Module().Call("CeSetRegValue", set), (Bytes{6, '0'}));
+  }
+  EXPECT_EQ(DescriptorsOf(sim::RegistryStoreFile(first)), 0u);
+  EXPECT_EQ(DescriptorsOf(sim::RegistryStoreFile(walked.back())), 1u);
+  sim::UseDevice(first);
+  for (const auto& folder : walked) fs::remove_all(folder);
+#endif
+}
+
+// Threads use connections of their own at once; those of threads that have
+// ended are closed, but for a few kept for the next calls.
+TEST_F(RegistryStoreTest, ConnectionsOfThreadsThatEndedAreClosed) {
+  MARVOX_SIMULATED_DEVICE_ONLY("the store's files are the simulated device's");
+#if MARVOX_SIMULATED_DEVICE
+  constexpr int kThreads = 16;
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      const auto name = text::FromAscii("t" + std::to_string(t));
+      for (int n = 0; n < 20; ++n) {
+        EXPECT_EQ(Module().Call("CeSetRegValue", Fields({u"HKEY_CURRENT_USER", ScratchKey(), u"", name, name})),
+                  (Bytes{6, '0'}));
+        EXPECT_EQ(Module().Call("CeGetRegValue", Fields({u"HKEY_CURRENT_USER", ScratchKey(), u"", name})),
+                  Concat(Bytes{6, '0'}, Concat(Utf16(name), {0, 0})));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  // Each connection has the write-ahead log open. (Descriptors of the store
+  // file itself SQLite keeps for reuse while the process has it open.)
+  EXPECT_LT(DescriptorsOf(DeviceRegistryStore().string() + "-wal"), static_cast<std::size_t>(kThreads));
+#endif
 }
 
 // ---- Several processes of one device

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <map>
 
 #include "marvox/platform/host_modules.h"
@@ -80,6 +81,25 @@ TEST_F(TaskConcurrencyTest, ALockLeftByAKilledProcessDoesNotBlock) {
   platform().locks.Release(*lock);
   const auto runtime = StartRuntime({.answers = {{u"Pump", 42}}});
   EXPECT_EQ(Module().Call("CeCheckTasksRunning", Utf16(u"Pump\t")), (Bytes{6, 1, 42}));
+}
+
+// A holder that never lets go (a caller stopped mid-exchange) holds up the
+// others' task calls only for the bounded wait: then they answer 0 and send
+// nothing, the names of a call all at once.
+TEST_F(TaskConcurrencyTest, AFrozenHolderMakesOtherCallsAnswerZeroAfterTheWait) {
+  const auto runtime = StartRuntime({.answers = {{u"Pump", 42}, {u"Valve", 43}}});
+  const auto marker = HostPath(ScratchPath(u"held.txt"));
+  auto holder = platform::HostProcess::Start(Helper(), std::vector<std::string>{"hold-lock", marker.string()});
+  ASSERT_TRUE(holder);
+  ASSERT_TRUE(testing::Eventually([&] { return fs::exists(marker); }));
+  auto check = std::async(std::launch::async, [] { return Module().Call("CeCheckTasksRunning", Utf16(u"Pump\tValve\t")); });
+  // Well past the wait; a call still waiting then would wait for ever.
+  if (check.wait_for(kTaskExchangeLockWait + 50s) != std::future_status::ready) {
+    holder->Kill();
+    ADD_FAILURE() << "the call was still waiting for the exchange lock";
+  }
+  EXPECT_EQ(check.get(), (Bytes{6, 2, 0, 0}));
+  EXPECT_EQ(runtime.SettledMessages(), std::vector<testing::JournalMessage>{});
 }
 
 }  // namespace

@@ -102,15 +102,52 @@ TEST_F(TaskFaultTest, WithoutTheExchangeLockNothingIsSent) {
     std::optional<platform::LockHandle> Acquire(std::u16string_view name,
                                                 std::optional<std::chrono::milliseconds> timeout) override {
       asked.emplace_back(name);
-      EXPECT_FALSE(timeout);
+      EXPECT_EQ(timeout, kTaskExchangeLockWait);
       return std::nullopt;
     }
     std::vector<std::u16string> asked;
   } locks(platform().locks);
   auto refusing = testing::With(platform(), locks);
   for (const auto& call : kCalls) EXPECT_EQ(CallBody(refusing, *call.body, call.request), call.replyWhenNothingIsSent) << call.name;
-  EXPECT_EQ(locks.asked, std::vector<std::u16string>(5, std::u16string(kTaskExchangeLockName)));
+  // Once per call: the names after a refusal are not asked for again.
+  EXPECT_EQ(locks.asked, std::vector<std::u16string>(3, std::u16string(kTaskExchangeLockName)));
   EXPECT_EQ(runtime.SettledMessages(), std::vector<testing::JournalMessage>{});
+}
+
+// One lock for all the names of a call, held until the last answer is in.
+TEST_F(TaskFaultTest, ACallHoldsTheExchangeLockFromItsFirstNameToItsLastAnswer) {
+  StartRuntime({.answers = {{u"A", 5}, {u"B", 6}, {u"C", 7}}});
+  struct CountedLocks final : testing::ForwardingNamedLocks {
+    using ForwardingNamedLocks::ForwardingNamedLocks;
+    std::optional<platform::LockHandle> Acquire(std::u16string_view name,
+                                                std::optional<std::chrono::milliseconds> timeout) override {
+      ++taken;
+      return ForwardingNamedLocks::Acquire(name, timeout);
+    }
+    void Release(platform::LockHandle lock) override {
+      ++released;
+      ForwardingNamedLocks::Release(lock);
+    }
+    int taken = 0, released = 0;
+  } locks(platform().locks);
+  struct WatchedSends final : testing::ForwardingWindowManager {
+    WatchedSends(platform::WindowManager& target, const CountedLocks& locks)
+        : ForwardingWindowManager(target), locks_(locks) {}
+    std::int64_t Send(platform::WindowHandle window, const platform::WindowMessage& message) override {
+      heldAtEachSend.push_back(locks_.taken - locks_.released);
+      return ForwardingWindowManager::Send(window, message);
+    }
+    std::vector<int> heldAtEachSend;
+    const CountedLocks& locks_;
+  } windows(platform().windows, locks);
+  auto watched = testing::With(testing::With(platform(), locks), windows);
+  EXPECT_EQ(CallBody(watched, CeCheckTasksRunning, Utf16(u"A\tB\tC\t")), (Bytes{6, 3, 5, 6, 7}));
+  EXPECT_EQ(locks.taken, 1);
+  EXPECT_EQ(locks.released, 1);
+  EXPECT_EQ(windows.heldAtEachSend, (std::vector<int>{1, 1, 1}));
+  // Nothing to ask about: the lock is not taken.
+  EXPECT_EQ(CallBody(watched, CeCheckTasksRunning, {}), (Bytes{6, 0}));
+  EXPECT_EQ(locks.taken, 1);
 }
 
 // The view's extent is what the platform says; a block smaller than ours

@@ -1,7 +1,6 @@
 #pragma once
 #include <atomic>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <cstdint>
 #include <mutex>
@@ -101,8 +100,6 @@ private:
   std::mutex lock_;
   std::unordered_map<platform::RegistryKey, OpenedKey> opened_;
   platform::RegistryKey nextHandle_ = 0x1000;
-  // One connection per device while any of its keys is open.
-  std::map<std::filesystem::path, std::weak_ptr<RegistryStore>> stores_;
 };
 
 class DeviceWindowManager final : public platform::WindowManager {

@@ -26,15 +26,7 @@ RegistryStatus Guarded(Operation operation) noexcept {
 RegistryStatus DeviceRegistry::CurrentStore(std::shared_ptr<RegistryStore>& store) {
   const auto folder = DeviceFolderIfAvailable();
   if (!folder) return platform::kRegistryIoFailed;
-  const auto file = RegistryStoreFile(*folder);
-  std::lock_guard guard(lock_);
-  store = stores_[file].lock();
-  if (store) return platform::kRegistrySuccess;
-  RegistryStatus status = platform::kRegistrySuccess;
-  store = RegistryStore::Open(file, status);
-  stores_[file] = store;
-  std::erase_if(stores_, [](const auto& entry) { return entry.second.expired(); });
-  return status;
+  return KeptStore(RegistryStoreFile(*folder), store);
 }
 
 RegistryStatus DeviceRegistry::Find(platform::RegistryKey key, OpenedKey& found) {

@@ -20,31 +20,24 @@ constexpr const char* kValuesInOrder = "SELECT key, name, type, data FROM regist
 
 std::u16string Utf16Of(const std::string& stored) { return text::FromUtf8(stored).value_or(u"?"); }
 
-struct ReadOnlyDatabase {
-  sqlite3* database = nullptr;
-  ~ReadOnlyDatabase() { sqlite3_close_v2(database); }
-};
-
 }  // namespace
 
 std::filesystem::path RegistryStoreFile(const std::filesystem::path& folder) { return folder / "registry.sqlite"; }
 
 std::vector<StoredKey> ReadRegistryStore(const std::filesystem::path& file) {
-  ReadOnlyDatabase opened;
-  if (sqlite3_open_v2(file.c_str(), &opened.database, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    throw std::runtime_error("cannot open the registry store " + file.string());
-  }
-  sqlite3_busy_timeout(opened.database, kBusyTimeoutMilliseconds);
-  Transaction transaction(opened.database, false);
+  int opened = SQLITE_OK;
+  const auto connection = Connection::Open(file, Connection::Access::ReadOnly, opened);
+  if (!connection) throw std::runtime_error("cannot open the registry store " + file.string());
+  Transaction transaction(*connection, false);
   std::vector<StoredKey> keys;
   std::map<std::int64_t, std::size_t> keyIndex;
-  Statement keyRows(opened.database, kKeysInOrder);
+  Statement keyRows(connection->database(), kKeysInOrder);
   int result = keyRows.Step();
   for (; result == SQLITE_ROW; result = keyRows.Step()) {
     keyIndex[keyRows.Number(0)] = keys.size();
     keys.push_back({Utf16Of(keyRows.Text(1)), {}});
   }
-  Statement valueRows(opened.database, kValuesInOrder);
+  Statement valueRows(connection->database(), kValuesInOrder);
   if (result == SQLITE_DONE) result = valueRows.Step();
   for (; result == SQLITE_ROW; result = valueRows.Step()) {
     const auto key = keyIndex.find(valueRows.Number(0));

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "marvox/platform/registry.h"
-
-struct sqlite3;
+#include "sqlite_statement.h"
 
 // The simulated device's registry store: one SQLite database in the device
 // folder, shared by every process of the device. Every change is one
-// transaction, so a crash leaves each change whole or absent.
+// transaction, so a crash leaves each change whole or absent. A process
+// keeps the store open, with a connection for each thread that uses it at
+// the same time.
 namespace marvox::sim {
 
 using StoredKeyId = std::int64_t;
@@ -37,16 +38,27 @@ std::optional<std::vector<StoredName>> StoreKeyPath(std::u16string_view path);
 // The stored key of a predefined key handle, or nothing.
 std::optional<StoredKeyId> PredefinedKeyId(platform::RegistryKey handle);
 
+// The identity of a file: the same for every path that names it, different
+// for a file made anew at the same path.
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& file);
+
 class RegistryStore {
 public:
   // Opens the store in file, creating it when missing; nothing on failure,
   // with the reason in status.
   static std::shared_ptr<RegistryStore> Open(const std::filesystem::path& file, platform::RegistryStatus& status);
-  ~RegistryStore();
   RegistryStore(const RegistryStore&) = delete;
   RegistryStore& operator=(const RegistryStore&) = delete;
 
+  // The store file that this store has open.
+  const FileIdentity& identity() const { return identity_; }
+
   platform::RegistryStatus FindKey(StoredKeyId from, const std::vector<StoredName>& path, StoredKeyId& found);
+  // Changes the store only when a key of the path is missing.
   platform::RegistryStatus CreateKey(StoredKeyId from, const std::vector<StoredName>& path, StoredKeyId& found);
   platform::RegistryStatus ReadValue(StoredKeyId key, const StoredName& name, std::uint32_t& type,
                                      std::vector<std::uint8_t>& data);
@@ -60,13 +72,25 @@ public:
   bool CopyTo(const std::filesystem::path& target);
 
 private:
-  explicit RegistryStore(sqlite3* database) : database_(database) {}
-  platform::RegistryStatus Prepare();
-  platform::RegistryStatus Resolve(StoredKeyId from, const std::vector<StoredName>& path, StoredKeyId& found);
+  class Lease;
+  RegistryStore(std::filesystem::path file, FileIdentity identity) : file_(std::move(file)), identity_(identity) {}
+  // A connection of this store for the calling thread alone, given back
+  // when the lease ends; nothing when none can be opened.
+  Lease Borrow(platform::RegistryStatus& status);
+  void GiveBack(std::unique_ptr<Connection> connection);
 
-  std::mutex lock_;  // one transaction at a time on this connection
-  sqlite3* database_;
+  const std::filesystem::path file_;
+  const FileIdentity identity_;
+  std::mutex lock_;  // guards idle_
+  // Connections that no thread uses now; a few are kept for the next calls.
+  std::vector<std::unique_ptr<Connection>> idle_;
 };
+
+// The store in file, opened on its first use and kept for the next calls of
+// this process; a file made anew at the same path (a device deleted and
+// made again) is a store of its own. Only the stores used last stay open:
+// one that is left behind closes once no key of it is open any more.
+platform::RegistryStatus KeptStore(const std::filesystem::path& file, std::shared_ptr<RegistryStore>& store);
 
 // Copies the registry store of the device in folder into target (see
 // RegistryStore::CopyTo); false when either cannot be opened or written.

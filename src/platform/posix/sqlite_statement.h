@@ -2,8 +2,11 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "marvox/platform/registry.h"
@@ -21,7 +24,11 @@ platform::RegistryStatus StatusOf(int sqliteResult);
 
 class Statement {
 public:
+  // Prepared for this one use.
   Statement(sqlite3* database, const char* sql);
+  // One use of a statement that a connection keeps prepared (prepared: the
+  // result of preparing it): reset, its parameters cleared, when it ends.
+  Statement(sqlite3_stmt* kept, int prepared);
   ~Statement();
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -41,7 +48,34 @@ public:
 
 private:
   sqlite3_stmt* statement_ = nullptr;
+  bool kept_ = false;
   int failure_ = SQLITE_OK;
+};
+
+// One connection to a store file, used by one thread at a time, with the
+// statements it runs again and again prepared once. Its write-ahead log and
+// the log's index stay in place when the last connection to the file
+// closes: a reader needs both, and on a full volume could not make them
+// again.
+class Connection {
+public:
+  enum class Access { ReadWrite, ReadOnly };
+  // Nothing on failure, with the SQLite result in result.
+  static std::unique_ptr<Connection> Open(const std::filesystem::path& file, Access access, int& result);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  sqlite3* database() const { return database_; }
+  // A statement of sql, which must outlive the connection (a literal): it
+  // is prepared on its first use and kept.
+  Statement Reuse(const char* sql);
+  int Execute(const char* sql);
+
+private:
+  explicit Connection(sqlite3* database) : database_(database) {}
+  sqlite3* database_;
+  std::vector<std::pair<const char*, sqlite3_stmt*>> kept_;
 };
 
 // BEGIN (IMMEDIATE for a writer, which takes the write lock up front and so
@@ -49,7 +83,7 @@ private:
 // rolled back unless committed.
 class Transaction {
 public:
-  Transaction(sqlite3* database, bool writes);
+  Transaction(Connection& connection, bool writes);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -57,7 +91,7 @@ public:
   int Commit();
 
 private:
-  sqlite3* database_;
+  Connection& connection_;
   int begun_;
   bool open_;
 };
