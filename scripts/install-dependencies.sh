@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing need, when missing.
 set -eu
-packages="cmake ninja-build g++ googletest libsqlite3-dev libcli11-dev nlohmann-json3-dev libasio-dev
+packages="cmake ninja-build g++ googletest libsqlite3-dev libcli11-dev nlohmann-json3-dev libasio-dev libinih-dev
   g++-mingw-w64-x86-64-posix wine64 xvfb xauth"
 missing=""
 for package in $packages; do
