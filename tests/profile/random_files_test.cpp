@@ -226,12 +226,21 @@ std::u16string RandomText(Random& random, std::size_t length, bool wide) {
 
 std::u16string RandomLine(Random& random, bool wide) {
   const auto blanks = [&] { return std::u16string(random.Below(3), random.OneIn(3) ? u'\t' : u' '); };
-  switch (random.Below(9)) {
+  switch (random.Below(10)) {
     case 0: return blanks() + u"[" + random.Pick(kSections) + u"]" + blanks();
     case 1: return blanks() + random.Pick(kKeys) + blanks() + u"=" + RandomText(random, random.Below(12), wide);
     case 2: return random.Pick(kKeys) + u"=" + RandomText(random, random.Below(300), wide) + u";" + RandomText(random, 3, wide);
     case 3: return {};
     case 5: return RandomText(random, 1 + random.Below(2), wide) + u"[" + random.Pick(kSections) + u"]";
+    case 6: {
+      // No "[" in it, as most lines, and an entry where its second piece
+      // begins, or just before or after that.
+      std::u16string line;
+      const std::vector<char16_t> plain = {u'a', u'b', u'x', u' ', u'=', u';'};
+      const std::size_t length = random.OneIn(2) ? kLookupLine : kLookupLine - 2 + random.Below(5);
+      while (line.size() < length) line += random.Pick(plain);
+      return line + random.Pick(kKeys) + u"=v";
+    }
     case 4: {
       // Around the 1023 characters of a lookup's line, with a header or an
       // entry where a later piece begins.

@@ -82,22 +82,59 @@ std::size_t FileText::Decode(const std::uint8_t* bytes, std::size_t units, char1
   return written;
 }
 
-void FileText::AppendUtf16Le(const std::uint8_t* bytes, std::size_t units, std::vector<std::uint8_t>& into) const {
-  std::size_t end = into.size();
+void FileText::AppendRun(const std::uint8_t* bytes, std::size_t units, std::vector<std::uint8_t>& into) const {
+  const std::size_t end = into.size();
   into.resize(end + 2 * units);
-  ForEachKeptRun(bytes, units, [&](std::size_t first, std::size_t count) {
+  if (wide_) {
+    std::memcpy(into.data() + end, bytes, 2 * units);
+    return;
+  }
+  for (std::size_t i = 0; i < units; ++i) {
+    const char16_t unit = table_[bytes[i]];
+    into[end + 2 * i] = static_cast<std::uint8_t>(unit);
+    into[end + 2 * i + 1] = static_cast<std::uint8_t>(unit >> 8);
+  }
+}
+
+void FileText::AppendUtf16Le(const std::uint8_t* bytes, std::size_t units, std::vector<std::uint8_t>& into) const {
+  ForEachKeptRun(bytes, units, [&](std::size_t first, std::size_t count) { AppendRun(bytes + first * UnitBytes(), count, into); });
+}
+
+std::size_t FileText::AppendLines(const std::uint8_t* bytes, std::size_t units, std::vector<std::uint8_t>& into,
+                                  bool& lineHasText, std::size_t longest) const {
+  static constexpr std::uint8_t kLineEnd[] = {'\r', 0, '\n', 0};
+  const std::size_t size = UnitBytes();
+  std::size_t lineStart = 0;
+  std::size_t lineStartWritten = into.size();
+  for (std::size_t at = 0; at < units;) {
+    std::size_t end = units;
     if (wide_) {
-      std::memcpy(into.data() + end, bytes + 2 * first, 2 * count);
+      end = at + text::FindUtf16LeUnit(bytes + at * size, units - at, {u'\0', u'\r', u'\n'});
+    } else if (asciiIsBytes_) {
+      end = at + text::FindByte(bytes + at * size, units - at, {0, '\r', '\n'});
     } else {
-      for (std::size_t i = 0; i < count; ++i) {
-        const char16_t unit = table_[bytes[first + i]];
-        into[end + 2 * i] = static_cast<std::uint8_t>(unit);
-        into[end + 2 * i + 1] = static_cast<std::uint8_t>(unit >> 8);
+      for (end = at; end < units && !IsDropped(table_[bytes[end]]) && table_[bytes[end]] != u'\n'; ++end) {
       }
     }
-    end += 2 * count;
-  });
-  into.resize(end);
+    if (end > at) {
+      AppendRun(bytes + at * size, end - at, into);
+      lineHasText = true;
+    }
+    if (end == units) break;
+    if (At(bytes, end) == u'\n') {
+      if (end - lineStart > longest) {
+        into.resize(lineStartWritten);
+        lineHasText = false;
+        return lineStart;
+      }
+      into.insert(into.end(), std::begin(kLineEnd), std::end(kLineEnd));
+      lineHasText = false;
+      lineStart = end + 1;
+      lineStartWritten = into.size();
+    }
+    at = end + 1;
+  }
+  return units;
 }
 
 }  // namespace marvox::profile

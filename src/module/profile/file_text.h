@@ -46,11 +46,20 @@ public:
   std::size_t Decode(const std::uint8_t* bytes, std::size_t units, char16_t* into) const;
   // The same as UTF-16LE bytes, appended.
   void AppendUtf16Le(const std::uint8_t* bytes, std::size_t units, std::vector<std::uint8_t>& into) const;
+  // The units as a writer of lines writes what a reader of lines gives of
+  // them, UTF-16LE: dropped units left out, each line feed a CR LF.
+  // lineHasText tells, before and after, whether text has come since the
+  // last line feed. Stops before a line of more than longest units (none
+  // of which is appended); gives how many units it took.
+  std::size_t AppendLines(const std::uint8_t* bytes, std::size_t units, std::vector<std::uint8_t>& into,
+                          bool& lineHasText, std::size_t longest) const;
 
 private:
   std::size_t FindDropped(const std::uint8_t* bytes, std::size_t units) const;
   template <typename Run>
   void ForEachKeptRun(const std::uint8_t* bytes, std::size_t units, Run run) const;
+  // Units without any dropped one, appended as UTF-16LE.
+  void AppendRun(const std::uint8_t* bytes, std::size_t units, std::vector<std::uint8_t>& into) const;
 
   bool wide_ = true;
   std::array<char16_t, 256> table_{};

@@ -325,37 +325,60 @@ bool CZelStdioFile::ReadPiece(std::uint32_t maxChars, Piece& piece) {
 }
 
 // Every line feed ends a piece, so the unit after one always starts a piece
-// of its own, whatever the lines before it were.
-void CZelStdioFile::PassLinesWithout(char16_t unit) {
+// of its own, whatever the lines before it were. take gets blocks of whole
+// lines from the cache and gives how many units it took, up to a line start;
+// fewer than it got, and it takes no more.
+template <typename Take>
+void CZelStdioFile::TakeLinesWithout(char16_t unit, Take take) {
   if (!pendingWrite_.empty()) WritePending();
   for (;;) {
     const std::size_t available = CachedChars();
     if (available > 0) {
       const std::uint8_t* start = cache_.data() + (logicalPosition_ - cacheStart_);
       const std::size_t found = text_.Find(start, available, unit);
-      const std::size_t lineStart = text_.AfterLastLineFeed(start, found);
-      if (lineStart > 0) Pass(lineStart - 1, true, true);
+      const std::size_t lines = text_.AfterLastLineFeed(start, found);
+      if (lines > 0) {
+        const std::size_t taken = take(start, lines);
+        if (taken > 0) Pass(taken - 1, true, true);
+        if (taken < lines) return;
+      }
       if (found < available) return;
-      if (lineStart > 0) continue;
+      if (lines > 0) continue;
     }
     if (!ReadMore()) return;
   }
 }
 
-// As ReadString and WriteLine would copy them line by line, with the lines
-// going from the cache into the write buffer without a line between.
+void CZelStdioFile::PassLinesWithout(char16_t unit) {
+  TakeLinesWithout(unit, [](const std::uint8_t*, std::size_t units) { return units; });
+}
+
+void CZelStdioFile::CopyLinesWithoutTo(char16_t unit, std::size_t longest, CZelStdioFile& out) {
+  out.BeginWrite();
+  TakeLinesWithout(unit, [&](const std::uint8_t* bytes, std::size_t units) {
+    bool lineHasText = false;
+    const std::size_t taken = text_.AppendLines(bytes, units, out.pendingWrite_, lineHasText, longest);
+    out.WriteWhenFull();
+    return taken;
+  });
+}
+
+// As ReadString and WriteLine would copy them line by line, but a cached
+// block at a time from the cache into the write buffer.
 void CZelStdioFile::CopyLinesTo(CZelStdioFile& out) {
+  if (!pendingWrite_.empty()) WritePending();
   out.BeginWrite();
   bool lineHasText = false;
-  while (const auto fragment = NextFragment(kWholeLine)) {
-    const std::size_t had = out.pendingWrite_.size();
-    text_.AppendUtf16Le(cache_.data() + fragment->offset, fragment->units, out.pendingWrite_);
-    lineHasText = lineHasText || out.pendingWrite_.size() > had;
-    if (fragment->endsLine) {
-      text::AppendUtf16Le(out.pendingWrite_, kLineEnd);
-      lineHasText = false;
+  for (;;) {
+    const std::size_t available = CachedChars();
+    if (available > 0) {
+      text_.AppendLines(cache_.data() + (logicalPosition_ - cacheStart_), available, out.pendingWrite_, lineHasText,
+                        std::numeric_limits<std::size_t>::max());
+      logicalPosition_ += available * CharSize();
+      out.WriteWhenFull();
+    } else if (!ReadMore()) {
+      break;
     }
-    out.WriteWhenFull();
   }
   if (lineHasText) {
     text::AppendUtf16Le(out.pendingWrite_, kLineEnd);

@@ -80,6 +80,9 @@ public:
   // the first of a line longer than the cache holds). None of the pieces
   // passed over holds the unit.
   void PassLinesWithout(char16_t unit);
+  // The same, but the lines passed over are copied as CopyLinesTo copies
+  // them; it stops before a line of more than longest units too.
+  void CopyLinesWithoutTo(char16_t unit, std::size_t longest, CZelStdioFile& out);
 
   // The file offset of the next byte the class hands out; the handle itself
   // runs ahead of it while the cache holds data.
@@ -109,6 +112,8 @@ private:
   // where the cache can hold them; nothing at the end of the file.
   std::optional<Fragment> NextFragment(std::uint32_t maxChars);
   Fragment Pass(std::size_t units, bool endsLine, bool complete);
+  template <typename Take>
+  void TakeLinesWithout(char16_t unit, Take take);
   void BeginWrite();
   void AppendText(std::u16string_view text);
   void WriteWhenFull();
