@@ -81,36 +81,56 @@ Bytes StringReply(std::u16string_view value) {
   return reply;
 }
 
-// The last key of the last section: the whole file is read.
-Contenders LookupOfTheLastKey(Encoding encoding) {
-  auto device = std::make_shared<BenchDevice>();
-  auto module = std::make_shared<ModuleCaller>();
-  const auto path = device->DevicePath(u"profile.ini");
-  const auto host = device->HostPath(u"profile.ini");
-  WriteFile(host, FileBytes(encoding));
-  const std::string section = "Section" + Number(kSections - 1), key = "Key" + Number(kKeysPerSection - 1);
-  const std::string value = "value of the key, with some words after it";
-  const Bytes request = Fields({text::FromAscii(section), text::FromAscii(key), u"none", path});
-  Expect(module->Call("CeMyGetPrivateProfileString", request) == StringReply(text::FromAscii(value)),
-         "the module does not find the last key");
-  Contenders contenders{
-      {"module", [device, module, request] { module->Call("CeMyGetPrivateProfileString", request); }},
-      {{"raw read", [device, path] { ReadAndCountLineFeeds(path); }}},
-  };
-#if MARVOX_SIMULATED_DEVICE
-  if (encoding == Encoding::EightBit) {
-    Expect(InihLookup(host, section, key) == value, "libinih does not find the last key");
-    contenders.baselines.push_back({"libinih", [device, host, section, key] { InihLookup(host, section, key); }});
+struct LastKeyLookup {
+  std::shared_ptr<BenchDevice> device = std::make_shared<BenchDevice>();
+  std::shared_ptr<ModuleCaller> module = std::make_shared<ModuleCaller>();
+  std::u16string path = device->DevicePath(u"profile.ini");
+  std::filesystem::path host = device->HostPath(u"profile.ini");
+  std::string section = "Section" + Number(kSections - 1), key = "Key" + Number(kKeysPerSection - 1);
+  std::string value = "value of the key, with some words after it";
+
+  explicit LastKeyLookup(Encoding encoding) {
+    WriteFile(host, FileBytes(encoding));
+    Expect(module->Call("CeMyGetPrivateProfileString", Request()) == StringReply(text::FromAscii(value)),
+           "the module does not find the last key");
   }
+  Bytes Request() const { return Fields({text::FromAscii(section), text::FromAscii(key), u"none", path}); }
+  Contender Module() const {
+    return {"module", [device = device, module = module, request = Request()] {
+              module->Call("CeMyGetPrivateProfileString", request);
+            }};
+  }
+};
+
+// The last key of the last section: the whole file is read.
+Contenders LookupBesideARawRead(Encoding encoding) {
+  const LastKeyLookup lookup(encoding);
+  return {lookup.Module(), {{"raw read", [device = lookup.device, path = lookup.path] { ReadAndCountLineFeeds(path); }}}};
+}
+
+// The other profile readers take milliseconds where the module takes a
+// fraction of one; beside the raw read their work would crowd the caches
+// that the two share, so they come in cases of their own.
+Contenders LookupBesideOtherReaders(Encoding encoding) {
+  const LastKeyLookup lookup(encoding);
+  Contenders contenders{lookup.Module(), {}};
+#if MARVOX_SIMULATED_DEVICE
+  Expect(InihLookup(lookup.host, lookup.section, lookup.key) == lookup.value, "libinih does not find the last key");
+  contenders.baselines.push_back(
+      {"libinih", [device = lookup.device, host = lookup.host, section = lookup.section, key = lookup.key] {
+         InihLookup(host, section, key);
+       }});
 #else
-  Expect(SystemProfileString(text::FromAscii(section), text::FromAscii(key), host) == text::FromAscii(value),
+  const auto section = text::FromAscii(lookup.section), key = text::FromAscii(lookup.key);
+  Expect(SystemProfileString(section, key, lookup.host) == text::FromAscii(lookup.value),
          "GetPrivateProfileStringW does not find the last key");
   contenders.baselines.push_back({"GetPrivateProfileStringW",
-                                  [device, host, section, key] {
-                                    SystemProfileString(text::FromAscii(section), text::FromAscii(key), host);
+                                  [device = lookup.device, host = lookup.host, section, key] {
+                                    SystemProfileString(section, key, host);
                                   },
-                                  [host] { FlushSystemProfileCache(host); }});
+                                  [host = lookup.host] { FlushSystemProfileCache(host); }});
 #endif
+  (void)encoding;
   return contenders;
 }
 
@@ -139,10 +159,15 @@ Contenders RewriteOfAKeyInTheMiddle() {
 
 int main(int argc, char** argv) {
   using namespace marvox::bench;
-  return Main(argc, argv,
-              {
-                  {"profile lookup, UTF-16", [] { return LookupOfTheLastKey(Encoding::Utf16); }},
-                  {"profile lookup, 8-bit", [] { return LookupOfTheLastKey(Encoding::EightBit); }},
-                  {"profile rewrite, UTF-16", RewriteOfAKeyInTheMiddle},
-              });
+  std::vector<Case> cases = {
+      {"profile lookup, UTF-16", [] { return LookupBesideARawRead(Encoding::Utf16); }},
+      {"profile lookup, 8-bit", [] { return LookupBesideARawRead(Encoding::EightBit); }},
+  };
+  // libinih reads 8-bit text only.
+  if (!MARVOX_SIMULATED_DEVICE) {
+    cases.push_back({"profile lookup, UTF-16, other reader", [] { return LookupBesideOtherReaders(Encoding::Utf16); }});
+  }
+  cases.push_back({"profile lookup, 8-bit, other reader", [] { return LookupBesideOtherReaders(Encoding::EightBit); }});
+  cases.push_back({"profile rewrite, UTF-16", RewriteOfAKeyInTheMiddle});
+  return Main(argc, argv, cases);
 }
