@@ -113,10 +113,6 @@ std::size_t FindLane(const std::uint8_t* bytes, std::size_t lanes, const std::ar
 // The index of the first of the count bytes that is one of values, or count.
 template <std::size_t kCount>
 std::size_t FindByte(const std::uint8_t* bytes, std::size_t count, const std::uint8_t (&values)[kCount]) {
-  if constexpr (kCount == 1) {
-    const void* found = std::memchr(bytes, values[0], count);
-    return found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes) : count;
-  }
   std::array<std::uint16_t, kCount> lanes;
   for (std::size_t i = 0; i < kCount; ++i) lanes[i] = values[i];
   return unit_search::FindLane<8>(bytes, count, lanes);
