@@ -83,7 +83,10 @@ std::size_t FindLane(const std::uint8_t* bytes, std::size_t lanes, const std::ar
   constexpr std::size_t kLanesPerWord = 64 / kBits;
   std::size_t at = 0;
 #if defined(__SSE2__)
-  if (const auto found = FindLaneInVectors<kBits>(bytes, lanes, values, at)) return *found;
+  // Short texts, such as most lines, are not worth setting the vectors up.
+  if (lanes >= 64 / kLaneBytes) {
+    if (const auto found = FindLaneInVectors<kBits>(bytes, lanes, values, at)) return *found;
+  }
 #endif
   std::array<std::uint64_t, kCount> repeated;
   for (std::size_t i = 0; i < kCount; ++i) repeated[i] = kLaneOnes<kBits> * values[i];
