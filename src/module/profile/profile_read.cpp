@@ -29,8 +29,8 @@ std::optional<std::u16string> FindEntry(Platform& platform, std::u16string_view 
   CZelStdioFile::Piece line;
   bool atLineStart = true;
   do {
-    // A header starts with "[": lines without one need no look.
-    if (atLineStart) file.PassLinesWithout(u'[');
+    // Lines that are plainly not the header need no piece of their own.
+    if (atLineStart) file.PassLinesBefore(header, kLookupLineChars);
     if (!file.ReadPiece(kLookupLineChars, line)) return std::nullopt;
     atLineStart = line.EndsLine();
   } while (line.FirstSignificant() != u'[' || !text::EqualsIgnoreCase(TrimmedView(line.Text()), header));

@@ -63,10 +63,10 @@ public:
     return NextPart(line);
   }
 
-  // Lines that can be neither the header nor divided, since they hold no
-  // "[" and lookups see them whole, copied as read in bulk.
-  void CopyLinesWithoutHeaderTo(CZelStdioFile& out) {
-    if (parts_.empty()) source_.CopyLinesWithoutTo(u'[', kLookupLineChars, out);
+  // Lines that are neither the header nor divided (lookups see them whole)
+  // copied as read in bulk.
+  void CopyLinesBeforeTo(std::u16string_view header, CZelStdioFile& out) {
+    if (parts_.empty()) source_.CopyLinesBeforeTo(header, kLookupLineChars, out);
   }
 
   // Once the entry is written: the rest of a divided line, then whole lines.
@@ -104,7 +104,7 @@ void CopyWithEntry(CZelStdioFile& source, CZelStdioFile& out, const ProfileReque
   SourceLines lines(source, entry.key);
   std::u16string line;
   do {
-    lines.CopyLinesWithoutHeaderTo(out);
+    lines.CopyLinesBeforeTo(header, out);
     if (!lines.Next(line)) {
       out.WriteLine(u"\n" + header);
       WriteEntry(out, entry);

@@ -5,7 +5,9 @@
 
 #include "../frame/file_exists.h"
 #include "../frame/whitespace.h"
+#include "marvox/text/letter_case.h"
 #include "marvox/text/unit_search.h"
+#include "profile_format.h"
 #include "marvox/text/utf16.h"
 
 namespace marvox::profile {
@@ -324,38 +326,66 @@ bool CZelStdioFile::ReadPiece(std::uint32_t maxChars, Piece& piece) {
   return true;
 }
 
+// Whether a line of the given units, trimmed, may be `text` without regard
+// to letter case; only a line with at least as many units can.
+bool CZelStdioFile::MayBe(const std::uint8_t* line, std::size_t units, std::u16string_view text) {
+  if (units < text.size()) return false;
+  pieceText_.resize(units);
+  pieceText_.resize(text_.Decode(line, units, pieceText_.data()));
+  return text::EqualsIgnoreCase(TrimmedView(pieceText_), text);
+}
+
 // Every line feed ends a piece, so the unit after one always starts a piece
-// of its own, whatever the lines before it were. take gets blocks of whole
-// lines from the cache and gives how many units it took, up to a line start;
-// fewer than it got, and it takes no more.
+// of its own, whatever the lines before it were. A line that holds no first
+// unit of the text cannot be it; one that does is decided on here when it
+// lies whole in the cache and is no longer than longest, else left to the
+// reader. take gets blocks of whole lines from the cache and gives how many
+// units it took, up to a line start; fewer than it got, and it takes no more.
 template <typename Take>
-void CZelStdioFile::TakeLinesWithout(char16_t unit, Take take) {
+void CZelStdioFile::TakeLinesBefore(std::u16string_view text, std::size_t longest, Take take) {
   if (!pendingWrite_.empty()) WritePending();
+  const std::uint32_t size = CharSize();
   for (;;) {
     const std::size_t available = CachedChars();
     if (available > 0) {
       const std::uint8_t* start = cache_.data() + (logicalPosition_ - cacheStart_);
-      const std::size_t found = text_.Find(start, available, unit);
-      const std::size_t lines = text_.AfterLastLineFeed(start, found);
+      std::size_t lines = 0;  // whole lines that are not the text
+      bool decided = true;
+      for (;;) {
+        const std::size_t found = lines + text_.Find(start + lines * size, available - lines, text.front());
+        const std::size_t lineStart = lines + text_.AfterLastLineFeed(start + lines * size, found - lines);
+        if (found == available) {
+          lines = lineStart;
+          break;
+        }
+        const std::size_t feed = found + text_.FindLineFeed(start + found * size, available - found);
+        if (feed == available || feed - lineStart > longest ||
+            MayBe(start + lineStart * size, feed - lineStart, text)) {
+          lines = lineStart;
+          decided = false;
+          break;
+        }
+        lines = feed + 1;
+      }
       if (lines > 0) {
         const std::size_t taken = take(start, lines);
         if (taken > 0) Pass(taken - 1, true, true);
         if (taken < lines) return;
       }
-      if (found < available) return;
+      if (!decided) return;
       if (lines > 0) continue;
     }
     if (!ReadMore()) return;
   }
 }
 
-void CZelStdioFile::PassLinesWithout(char16_t unit) {
-  TakeLinesWithout(unit, [](const std::uint8_t*, std::size_t units) { return units; });
+void CZelStdioFile::PassLinesBefore(std::u16string_view text, std::size_t longest) {
+  TakeLinesBefore(text, longest, [](const std::uint8_t*, std::size_t units) { return units; });
 }
 
-void CZelStdioFile::CopyLinesWithoutTo(char16_t unit, std::size_t longest, CZelStdioFile& out) {
+void CZelStdioFile::CopyLinesBeforeTo(std::u16string_view text, std::size_t longest, CZelStdioFile& out) {
   out.BeginWrite();
-  TakeLinesWithout(unit, [&](const std::uint8_t* bytes, std::size_t units) {
+  TakeLinesBefore(text, longest, [&](const std::uint8_t* bytes, std::size_t units) {
     bool lineHasText = false;
     const std::size_t taken = text_.AppendLines(bytes, units, out.pendingWrite_, lineHasText, longest);
     out.WriteWhenFull();

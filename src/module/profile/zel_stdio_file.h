@@ -75,14 +75,15 @@ public:
   // Every line left, whole as ReadString(line) gives it, written to out
   // with a line end.
   void CopyLinesTo(CZelStdioFile& out);
-  // At the start of a line: passes over the lines that hold no `unit`, so
-  // that the next piece is the first of the next line that holds one (or
-  // the first of a line longer than the cache holds). None of the pieces
-  // passed over holds the unit.
-  void PassLinesWithout(char16_t unit);
+  // At the start of a line: passes over the lines before the first that
+  // may, trimmed, be `text` (without regard to letter case): lines that do
+  // not hold its first unit, and lines of at most longest units that lie
+  // whole in the cache and are another text. The next piece is then the
+  // first of that line, or of one the reader must look at itself.
+  void PassLinesBefore(std::u16string_view text, std::size_t longest);
   // The same, but the lines passed over are copied as CopyLinesTo copies
-  // them; it stops before a line of more than longest units too.
-  void CopyLinesWithoutTo(char16_t unit, std::size_t longest, CZelStdioFile& out);
+  // them; it stops before any line of more than longest units too.
+  void CopyLinesBeforeTo(std::u16string_view text, std::size_t longest, CZelStdioFile& out);
 
   // The file offset of the next byte the class hands out; the handle itself
   // runs ahead of it while the cache holds data.
@@ -112,8 +113,9 @@ private:
   // where the cache can hold them; nothing at the end of the file.
   std::optional<Fragment> NextFragment(std::uint32_t maxChars);
   Fragment Pass(std::size_t units, bool endsLine, bool complete);
+  bool MayBe(const std::uint8_t* line, std::size_t units, std::u16string_view text);
   template <typename Take>
-  void TakeLinesWithout(char16_t unit, Take take);
+  void TakeLinesBefore(std::u16string_view text, std::size_t longest, Take take);
   void BeginWrite();
   void AppendText(std::u16string_view text);
   void WriteWhenFull();
