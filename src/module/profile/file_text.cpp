@@ -7,6 +7,7 @@
 #include "marvox/text/unit_search.h"
 
 namespace marvox::profile {
+
 FileText::FileText(std::u16string_view table) : wide_(false) {
   std::copy_n(table.begin(), std::min(table.size(), table_.size()), table_.begin());
   asciiIsBytes_ = true;
