@@ -207,7 +207,7 @@ struct GeneratedFile {
 // 5B ("[") or 00 without being those units.
 const std::vector<char16_t> kWideOnly = {0x4E2D, 0x0A0D, 0x0D0A, 0x5B00, 0x005B, 0x0A00, 0x5B5B, 0x00E9, 0xFEFF};
 const std::vector<char16_t> kCommon = {u'a', u'b', u'k', u'K', u'x', u' ', u' ', u'\t', u'=', u';', u'[', u']'};
-const std::vector<std::u16string> kSections = {u"s", u"S", u"t", u"", u"s s"};
+const std::vector<std::u16string> kSections = {u"s", u"S", u"t", u"", u"s s", u"s\rt"};
 const std::vector<std::u16string> kKeys = {u"k", u"K", u"x", u";k", u"", u" k"};
 
 std::u16string RandomText(Random& random, std::size_t length, bool wide) {
@@ -227,7 +227,12 @@ std::u16string RandomText(Random& random, std::size_t length, bool wide) {
 std::u16string RandomLine(Random& random, bool wide) {
   const auto blanks = [&] { return std::u16string(random.Below(3), random.OneIn(3) ? u'\t' : u' '); };
   switch (random.Below(10)) {
-    case 0: return blanks() + u"[" + random.Pick(kSections) + u"]" + blanks();
+    case 0: {
+      auto header = u"[" + random.Pick(kSections) + u"]";
+      // A dropped unit inside it, which lookups do not see.
+      if (random.OneIn(4)) header.insert(random.Below(static_cast<std::uint32_t>(header.size()) + 1), 1, random.OneIn(2) ? u'\r' : u'\0');
+      return blanks() + header + blanks();
+    }
     case 1: return blanks() + random.Pick(kKeys) + blanks() + u"=" + RandomText(random, random.Below(12), wide);
     case 2: return random.Pick(kKeys) + u"=" + RandomText(random, random.Below(300), wide) + u";" + RandomText(random, 3, wide);
     case 3: return {};

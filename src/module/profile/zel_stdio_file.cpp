@@ -326,10 +326,27 @@ bool CZelStdioFile::ReadPiece(std::uint32_t maxChars, Piece& piece) {
   return true;
 }
 
-// Whether a line of the given units, trimmed, may be `text` without regard
-// to letter case; only a line with at least as many units can.
+// Whether a line of the given units, trimmed, is `text` without regard to
+// letter case. Trimming and dropping take units from its ends alike, so
+// what lies between its first and last significant unit must hold at least
+// as many units as the text; exactly as many, and it is compared as it
+// lies, where a dropped unit is a difference.
 bool CZelStdioFile::MayBe(const std::uint8_t* line, std::size_t units, std::u16string_view text) {
-  if (units < text.size()) return false;
+  const auto significant = [&](std::size_t at) {
+    const char16_t unit = text_.At(line, at);
+    return !FileText::IsDropped(unit) && !frame::IsWhiteSpace(unit);
+  };
+  std::size_t first = 0, end = units;
+  while (first < end && !significant(first)) ++first;
+  while (end > first && !significant(end - 1)) --end;
+  if (end - first < text.size()) return false;
+  if (end - first == text.size()) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char16_t unit = text_.At(line, first + i);
+      if (FileText::IsDropped(unit) || (unit != text[i] && text::ToLower(unit) != text::ToLower(text[i]))) return false;
+    }
+    return true;
+  }
   pieceText_.resize(units);
   pieceText_.resize(text_.Decode(line, units, pieceText_.data()));
   return text::EqualsIgnoreCase(TrimmedView(pieceText_), text);
