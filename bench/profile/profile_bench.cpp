@@ -1,6 +1,7 @@
 // The profile calls beside what any reader or writer of the same file must at
 // least do (a raw read, a durable replace by hand) and beside other profile
 // readers (libinih on Linux, the system's own on Windows).
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -55,7 +56,9 @@ Bytes ReadFile(const std::filesystem::path& path) {
 }
 
 // Reads the whole file in large blocks through the platform and counts its
-// line feeds: what any reader of the file must at least do.
+// line feeds: what any reader of the file must at least do. The count goes
+// by runs of 255 bytes into a byte, which the compiler turns into vector
+// compares: a scan at the machine's pace, not a byte at a time.
 std::size_t ReadAndCountLineFeeds(const std::u16string& path) {
   auto& files = platform::DefaultPlatform().files;
   platform::FileHandle file = 0;
@@ -65,7 +68,11 @@ std::size_t ReadAndCountLineFeeds(const std::u16string& path) {
   for (;;) {
     std::size_t read = 0;
     if (files.Read(file, block, read) != platform::FileError::None || read == 0) break;
-    for (std::size_t i = 0; i < read; ++i) lineFeeds += block[i] == '\n';
+    for (std::size_t run = 0; run < read; run += 255) {
+      std::uint8_t inRun = 0;
+      for (std::size_t i = run; i < std::min(read, run + 255); ++i) inRun += block[i] == '\n';
+      lineFeeds += inRun;
+    }
   }
   (void)files.Close(file);
   return lineFeeds;
@@ -105,7 +112,12 @@ struct LastKeyLookup {
 // The last key of the last section: the whole file is read.
 Contenders LookupBesideARawRead(Encoding encoding) {
   const LastKeyLookup lookup(encoding);
-  return {lookup.Module(), {{"raw read", [device = lookup.device, path = lookup.path] { ReadAndCountLineFeeds(path); }}}};
+  // The count is checked, so that the compiler cannot drop the scan that
+  // makes it.
+  return {lookup.Module(),
+          {{"raw read", [device = lookup.device, path = lookup.path] {
+              Expect(ReadAndCountLineFeeds(path) == kSections * (kKeysPerSection + 1), "the raw read miscounts");
+            }}}};
 }
 
 // The other profile readers take milliseconds where the module takes a
