@@ -17,11 +17,10 @@ namespace marvox::profile {
 // FF FE. Lines are read through a read-ahead cache of 2048 bytes, which
 // grows to 64 KiB at the first refill: a lookup that ends early reads
 // little, and one that reads on does so in large blocks (the file is held
-// deny-write, so nobody can tell the difference); line
-// ends are found in the cached bytes, and a seek that lands inside them is
-// answered from them. Lines are written with CR LF through a buffer that
-// reaches the file when it fills, and on Flush, Close and before any seek or
-// read.
+// deny-write, so nobody can tell the difference). Line ends are found in
+// the cached bytes, and a seek that lands inside them is answered from
+// them. Lines are written with CR LF through a buffer that reaches the file
+// when it fills, and on Flush, Close and before any seek or read.
 class CZelStdioFile : public CStdioFile {
 public:
   static constexpr std::size_t kCacheBytes = 2048;
@@ -29,7 +28,7 @@ public:
   static constexpr std::size_t kWriteBufferBytes = 65536;
 
   // A piece of a line, as ReadString gives it, read by ReadPiece. It is left
-  // in the read-ahead cache where it lies there whole, so that only what is
+  // in the read-ahead cache where it lies whole, so that only what is
   // asked of it is decoded; valid until the file is read again.
   class Piece {
   public:
