@@ -19,7 +19,7 @@ done
 for build in $builds; do
   bin="build/$build-release/bin"
   echo "== $build ($(nproc) cores, $(uname -m))"
-  printf '%-52s %5s %12s %12s %8s\n' "case vs baseline" rounds module baseline ratio
+  printf '%-66s %5s %12s %12s %8s\n' "case vs baseline" rounds module baseline ratio
   for program in "$bin"/*_bench "$bin"/*_bench.exe; do
     [ -f "$program" ] || continue
     if [ "$build" = windows ]; then

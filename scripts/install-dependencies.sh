@@ -5,7 +5,8 @@
 #                                  need on top: the Windows builds (64- and
 #                                  32-bit), Wine, and the package step's tools
 set -eu
-demo_packages="cmake ninja-build g++ googletest libsqlite3-dev libcli11-dev nlohmann-json3-dev libasio-dev"
+demo_packages="cmake ninja-build g++ googletest libsqlite3-dev libcli11-dev nlohmann-json3-dev libasio-dev
+  libinih-dev"
 test_packages="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine32:i386 xvfb xauth dpkg-dev file unzip"
 
 packages="$demo_packages"

@@ -53,7 +53,7 @@ void RunCase(const Case& benchCase, std::size_t rounds) {
   const double module = Median(samples[0]);
   for (std::size_t i = 1; i < contenders.size(); ++i) {
     const double baseline = Median(samples[i]);
-    std::printf("%-52s %5zu %12s %12s %8.2f\n",
+    std::printf("%-66s %5zu %12s %12s %8.2f\n",
                 (benchCase.name + " vs " + contenders[i]->name).c_str(), rounds,
                 FormatSeconds(module).c_str(), FormatSeconds(baseline).c_str(),
                 baseline > 0 ? module / baseline : 0.0);

@@ -12,10 +12,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Beside the running program, on the disk the build lies on, rather than in
-// a temporary folder that may live in memory.
+// The simulated device beside the running program, on the disk the build
+// lies on, rather than in a temporary folder that may live in memory. On
+// Windows a folder of the system drive (under Wine, of the prefix, which lies
+// in the build folder), where the module's "\Windows\..." files are too,
+// with the current folder there: so that a device path from the root means
+// that drive, and a rewrite's temporary file and its target share a volume.
 fs::path FreshFolder() {
+#if MARVOX_SIMULATED_DEVICE
   const auto folder = host::DefaultModulePath().parent_path() / "bench-device";
+#else
+  const auto folder = fs::temp_directory_path() / "marvox-bench-device";
+  fs::current_path(folder.root_path());
+#endif
   fs::remove_all(folder);
   fs::create_directories(folder);
   return fs::absolute(folder);

@@ -55,7 +55,7 @@ std::u16string ToUpper(std::u16string_view text) {
 bool EqualsIgnoreCase(std::u16string_view left, std::u16string_view right) {
   if (left.size() != right.size()) return false;
   for (std::size_t i = 0; i < left.size(); ++i) {
-    if (ToLower(left[i]) != ToLower(right[i])) return false;
+    if (left[i] != right[i] && ToLower(left[i]) != ToLower(right[i])) return false;
   }
   return true;
 }

@@ -1,5 +1,8 @@
 #include "marvox/text/utf16.h"
 
+#include <bit>
+#include <cstring>
+
 namespace marvox::text {
 namespace {
 
@@ -73,9 +76,15 @@ std::optional<std::u16string> FromUtf8(std::string_view text) {
 std::u16string FromAscii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
 void AppendUtf16Le(std::vector<std::uint8_t>& bytes, std::u16string_view text) {
-  for (const char16_t unit : text) {
-    bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+  const std::size_t end = bytes.size();
+  bytes.resize(end + 2 * text.size());
+  if constexpr (std::endian::native == std::endian::little) {
+    if (!text.empty()) std::memcpy(bytes.data() + end, text.data(), 2 * text.size());
+  } else {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      bytes[end + 2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
+      bytes[end + 2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+    }
   }
 }
 

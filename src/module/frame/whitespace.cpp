@@ -4,8 +4,6 @@
 
 namespace marvox::frame {
 
-bool IsWhiteSpace(char16_t unit) { return (unit >= 9 && unit <= 13) || unit == 32; }
-
 void TrimWhitespace(char16_t* text) {
   if (!text || text[0] == 0) return;
   std::size_t leading = 0;

@@ -18,11 +18,13 @@ ProfileRequest TakeProfileRequest(Platform& platform, frame::Request request) {
 
 std::u16string HeaderOf(std::u16string_view section) { return u"[" + std::u16string(section) + u"]"; }
 
-std::u16string Trimmed(std::u16string_view text) {
-  std::u16string trimmed(text);
-  frame::TrimWhitespace(trimmed.data());
-  trimmed.resize(text::UpToFirstZero(trimmed).size());
-  return trimmed;
+std::u16string Trimmed(std::u16string_view text) { return std::u16string(TrimmedView(text::UpToFirstZero(text))); }
+
+std::u16string_view TrimmedView(std::u16string_view text) {
+  std::size_t first = 0, end = text.size();
+  while (first < end && frame::IsWhiteSpace(text[first])) ++first;
+  while (end > first && frame::IsWhiteSpace(text[end - 1])) --end;
+  return text.substr(first, end - first);
 }
 
 void AppendInt32(std::vector<std::uint8_t>& reply, std::int32_t value) {

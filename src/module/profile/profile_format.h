@@ -21,6 +21,7 @@ inline constexpr std::size_t kLongestSectionName = 250;
 // Lookups read lines through a buffer of this many characters, terminator
 // included, so they see a longer line as several lines.
 inline constexpr std::uint32_t kLookupLineBuffer = 1024;
+inline constexpr std::uint32_t kLookupLineChars = kLookupLineBuffer - 1;
 
 inline constexpr std::uint32_t kOpenForReading = CFile::modeRead | CFile::shareDenyWrite;
 inline constexpr std::uint32_t kOpenForWriting = CFile::modeWrite | CFile::shareDenyWrite | CFile::modeCreate;
@@ -40,8 +41,10 @@ ProfileRequest TakeProfileRequest(Platform& platform, frame::Request request);
 // "[" + section + "]".
 std::u16string HeaderOf(std::u16string_view section);
 
-// The text without white space at either end.
+// The text before its first zero unit, without white space at either end.
 std::u16string Trimmed(std::u16string_view text);
+// The same, for a text without zero units, as a part of it.
+std::u16string_view TrimmedView(std::u16string_view text);
 
 // The reply's 32-bit little-endian integer.
 void AppendInt32(std::vector<std::uint8_t>& reply, std::int32_t value);

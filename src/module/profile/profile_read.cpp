@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "../frame/decimal.h"
-#include "../frame/whitespace.h"
 #include "marvox/text/letter_case.h"
 #include "profile_format.h"
 #include "zel_stdio_file.h"
@@ -19,29 +18,33 @@ constexpr std::size_t kMostDigits = 15;
 // The text after the "=" of the first line of the first matching section
 // whose key matches, or nothing. Lines come in parts of at most 1023
 // characters and are trimmed; inside the section empty lines, comments and
-// lines without "=" are passed over, and the next header ends it.
+// lines without "=" are passed over, and the next header ends it. Only lines
+// that may be a header, and the lines of the section, are decoded.
 std::optional<std::u16string> FindEntry(Platform& platform, std::u16string_view section, std::u16string_view key,
                                         const std::u16string& path) {
   if (section.size() > kLongestSectionName) return std::nullopt;
   CZelStdioFile file(platform);
   if (!file.Open(path.c_str(), kOpenForReading)) return std::nullopt;
   const auto header = HeaderOf(section);
-  char16_t line[kLookupLineBuffer];
+  CZelStdioFile::Piece line;
+  bool atLineStart = true;
   do {
-    if (!file.ReadString(line, kLookupLineBuffer)) return std::nullopt;
-    frame::TrimWhitespace(line);
-  } while (!text::EqualsIgnoreCase(line, header));
+    // Lines that are plainly not the header need no piece of their own.
+    if (atLineStart) file.PassLinesBefore(header, kLookupLineChars);
+    if (!file.ReadPiece(kLookupLineChars, line)) return std::nullopt;
+    atLineStart = line.EndsLine();
+  } while (line.FirstSignificant() != u'[' || !text::EqualsIgnoreCase(TrimmedView(line.Text()), header));
   for (;;) {
-    if (!file.ReadString(line, kLookupLineBuffer)) return std::nullopt;
-    frame::TrimWhitespace(line);
-    const std::u16string_view trimmed(line);
-    if (trimmed.starts_with(u'[')) return std::nullopt;
-    if (trimmed.empty() || trimmed.starts_with(u';')) continue;
+    if (!file.ReadPiece(kLookupLineChars, line)) return std::nullopt;
+    const char16_t first = line.FirstSignificant();
+    if (first == u'[') return std::nullopt;
+    if (first == 0 || first == u';') continue;
+    const auto trimmed = TrimmedView(line.Text());
     const auto equals = trimmed.find(u'=');
     if (equals == std::u16string_view::npos) continue;
-    line[equals] = 0;
-    frame::TrimWhitespace(line);
-    if (text::EqualsIgnoreCase(line, key)) return std::u16string(line + equals + 1);
+    if (text::EqualsIgnoreCase(TrimmedView(trimmed.substr(0, equals)), key)) {
+      return std::u16string(trimmed.substr(equals + 1));
+    }
   }
 }
 

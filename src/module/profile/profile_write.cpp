@@ -28,28 +28,24 @@ private:
   std::optional<platform::LockHandle> lock_;
 };
 
-// "%s\n": the text and a line end.
-void WriteLine(CZelStdioFile& out, std::u16string_view line) { out.WriteString((std::u16string(line) + u"\n").c_str()); }
-
 // "%s=%s\n", the key in the request's letter case.
-void WriteEntry(CZelStdioFile& out, const ProfileRequest& entry) { WriteLine(out, entry.key + u"=" + entry.third); }
+void WriteEntry(CZelStdioFile& out, const ProfileRequest& entry) { out.WriteLine(entry.key + u"=" + entry.third); }
 
 bool IsEntryOf(std::u16string_view trimmed, std::u16string_view key) {
   const auto equals = trimmed.find(u'=');
-  return equals != std::u16string_view::npos && equals > 0 && text::EqualsIgnoreCase(Trimmed(trimmed.substr(0, equals)), key);
+  return equals != std::u16string_view::npos && equals > 0 &&
+         text::EqualsIgnoreCase(TrimmedView(trimmed.substr(0, equals)), key);
 }
 
-// Lookups see a longer line as several lines of this many characters; the
-// entry is placed by what they see, so that they find the value written.
-constexpr std::size_t kLookupLineChars = kLookupLineBuffer - 1;
-
-// What lookups see first of a line, trimmed.
-std::u16string SeenFirst(std::u16string_view line) { return Trimmed(line.substr(0, kLookupLineChars)); }
+// Lookups see a longer line as several lines of kLookupLineChars characters;
+// the entry is placed by what they see, so that they find the value written.
+// What they see first of a line, trimmed:
+std::u16string_view SeenFirst(std::u16string_view line) { return TrimmedView(line.substr(0, kLookupLineChars)); }
 
 // A line of the section, trimmed; a long one as it was, since trimming it
 // would move where lookups divide it.
-std::u16string CopiedInSection(const std::u16string& line) {
-  return line.size() > kLookupLineChars ? line : Trimmed(line);
+std::u16string_view CopiedInSection(std::u16string_view line) {
+  return line.size() > kLookupLineChars ? line : TrimmedView(line);
 }
 
 // The lines of the file, whole; but a long line in which lookups would meet
@@ -67,8 +63,18 @@ public:
     return NextPart(line);
   }
 
+  // Lines that are neither the header nor divided (lookups see them whole)
+  // copied as read in bulk.
+  void CopyLinesBeforeTo(std::u16string_view header, CZelStdioFile& out) {
+    if (parts_.empty()) source_.CopyLinesBeforeTo(header, kLookupLineChars, out);
+  }
+
   // Once the entry is written: the rest of a divided line, then whole lines.
-  bool NextWhole(std::u16string& line) { return parts_.empty() ? source_.ReadString(line) : NextPart(line); }
+  void CopyRestTo(CZelStdioFile& out) {
+    std::u16string part;
+    while (!parts_.empty() && NextPart(part)) out.WriteLine(part);
+    source_.CopyLinesTo(out);
+  }
 
 private:
   bool NextPart(std::u16string& line) {
@@ -79,7 +85,7 @@ private:
 
   bool HidesAHeaderOrTheKey(std::u16string_view line) const {
     for (std::size_t at = kLookupLineChars; at < line.size(); at += kLookupLineChars) {
-      const auto seen = Trimmed(line.substr(at, kLookupLineChars));
+      const auto seen = TrimmedView(line.substr(at, kLookupLineChars));
       if (seen.starts_with(u'[') || IsEntryOf(seen, key_)) return true;
     }
     return false;
@@ -98,12 +104,13 @@ void CopyWithEntry(CZelStdioFile& source, CZelStdioFile& out, const ProfileReque
   SourceLines lines(source, entry.key);
   std::u16string line;
   do {
+    lines.CopyLinesBeforeTo(header, out);
     if (!lines.Next(line)) {
-      WriteLine(out, u"\n" + header);
+      out.WriteLine(u"\n" + header);
       WriteEntry(out, entry);
       return;
     }
-    WriteLine(out, line);
+    out.WriteLine(line);
   } while (!text::EqualsIgnoreCase(SeenFirst(line), header));
   for (;;) {
     if (!lines.Next(line)) {
@@ -113,16 +120,16 @@ void CopyWithEntry(CZelStdioFile& source, CZelStdioFile& out, const ProfileReque
     const auto seen = SeenFirst(line);
     if (seen.starts_with(u'[')) {
       WriteEntry(out, entry);
-      WriteLine(out, CopiedInSection(line));
+      out.WriteLine(CopiedInSection(line));
       break;
     }
     if (IsEntryOf(seen, entry.key)) {
       WriteEntry(out, entry);
       break;
     }
-    WriteLine(out, CopiedInSection(line));
+    out.WriteLine(CopiedInSection(line));
   }
-  while (lines.NextWhole(line)) WriteLine(out, line);
+  lines.CopyRestTo(out);
 }
 
 // The new content, flushed to the disk, in the closed temporary file. False
@@ -138,7 +145,7 @@ bool WriteTemporary(Platform& platform, const ProfileRequest& entry, bool& madeT
   if (exists) {
     CopyWithEntry(source, out, entry);
   } else {
-    WriteLine(out, HeaderOf(entry.section));
+    out.WriteLine(HeaderOf(entry.section));
     WriteEntry(out, entry);
   }
   out.Flush();

@@ -4,18 +4,30 @@
 #include <limits>
 
 #include "../frame/file_exists.h"
+#include "../frame/whitespace.h"
+#include "marvox/text/letter_case.h"
+#include "marvox/text/unit_search.h"
+#include "profile_format.h"
 #include "marvox/text/utf16.h"
 
 namespace marvox::profile {
 namespace {
 
 constexpr std::uint8_t kByteOrderMark[] = {0xFF, 0xFE};
-constexpr std::size_t kPieceBytesAtStart = 128;
+constexpr char16_t kLineEnd[] = u"\r\n";
+constexpr std::uint32_t kWholeLine = std::numeric_limits<std::uint32_t>::max();
+
+// The device's code page, one unit for each byte value.
+std::u16string CodePageTable(Platform& platform) {
+  std::uint8_t bytes[256];
+  for (int byte = 0; byte < 256; ++byte) bytes[byte] = static_cast<std::uint8_t>(byte);
+  return platform.system.DecodeCodePageText(bytes);
+}
 
 }  // namespace
 
 CZelStdioFile::CZelStdioFile(Platform& platform)
-    : CStdioFile(platform.files), platform_(platform), cache_(kCacheBytes), pieceBytes_(kPieceBytesAtStart) {}
+    : CStdioFile(platform.files), platform_(platform), cache_(kCacheBytes) {}
 
 CZelStdioFile::~CZelStdioFile() {
   if (!IsOpen()) return;
@@ -31,6 +43,7 @@ bool CZelStdioFile::Open(const char16_t* fileName, std::uint32_t openFlags, CFil
   logicalPosition_ = 0;
   cacheStart_ = 0;
   cacheCount_ = 0;
+  cache_.resize(kCacheBytes);
   pieceText_.clear();
   deferredSeek_.reset();
   pendingWrite_.clear();
@@ -38,13 +51,14 @@ bool CZelStdioFile::Open(const char16_t* fileName, std::uint32_t openFlags, CFil
   const bool writes = (openFlags & (modeWrite | modeReadWrite)) != 0;
   const bool keepsExisting = (openFlags & modeNoTruncate) && frame::FileExists(platform_, fileName);
   if ((openFlags & modeCreate) && writes && !keepsExisting) {
-    wide_ = true;
+    text_ = FileText();
     if (!CFile::Open(fileName, openFlags, error)) return false;
     pendingWrite_.assign(std::begin(kByteOrderMark), std::end(kByteOrderMark));
     return true;
   }
 
   bool mark = false;
+  bool wide = true;
   {
     CFile probe(Files());
     if (!probe.Open(fileName, openFlags & ~(modeWrite | modeReadWrite), error)) return false;
@@ -52,10 +66,11 @@ bool CZelStdioFile::Open(const char16_t* fileName, std::uint32_t openFlags, CFil
     const std::uint32_t read = probe.Read(first, 2);
     mark = read == 2 && first[0] == kByteOrderMark[0] && first[1] == kByteOrderMark[1];
     // Two non-zero bytes cannot begin UTF-16LE text below U+0100: 8-bit.
-    wide_ = mark || first[0] == 0 || first[1] == 0;
+    wide = mark || first[0] == 0 || first[1] == 0;
     probe.Close();
   }
   if (!CFile::Open(fileName, openFlags, error)) return false;
+  text_ = wide ? FileText() : FileText(CodePageTable(platform_));
   Seek(mark ? 2 : 0, begin);
   return true;
 }
@@ -67,7 +82,8 @@ bool CZelStdioFile::InCache(std::int64_t offset) const {
 
 std::uint32_t CZelStdioFile::CachedChars() const {
   if (!InCache(static_cast<std::int64_t>(logicalPosition_))) return 0;
-  return static_cast<std::uint32_t>(cacheStart_ + cacheCount_ - logicalPosition_) / CharSize();
+  // A shift, not a division: this is asked for every line.
+  return static_cast<std::uint32_t>(cacheStart_ + cacheCount_ - logicalPosition_) >> (CharSize() - 1);
 }
 
 void CZelStdioFile::MoveHandleTo(std::uint64_t position) {
@@ -77,8 +93,10 @@ void CZelStdioFile::MoveHandleTo(std::uint64_t position) {
 
 // The cache then holds the file from the logical position on. Bytes it
 // holds already from there are kept and the rest is read after them, so a
-// refill while reading on needs no seek.
+// refill while reading on needs no seek. Every refill after the first reads
+// the largest block.
 void CZelStdioFile::Refill() {
+  if (cacheCount_ > 0) cache_.resize(kLargestCacheBytes);
   std::uint32_t kept = 0;
   if (InCache(static_cast<std::int64_t>(logicalPosition_))) {
     const auto from = static_cast<std::size_t>(logicalPosition_ - cacheStart_);
@@ -169,77 +187,267 @@ void CZelStdioFile::Close() {
   CFile::Close();
 }
 
-void CZelStdioFile::WriteString(const char16_t* text) {
-  if (!text) return;
-  if (!wide_) throw CFileException(CFileException::genericException, GetFileName());
+void CZelStdioFile::BeginWrite() {
+  if (!text_.IsWide()) throw CFileException(CFileException::genericException, GetFileName());
   if (deferredSeek_) MoveHandleTo(*deferredSeek_);
-  for (; *text != 0; ++text) {
-    if (*text == u'\r' || *text == u'\n') {
-      text::AppendUtf16Le(pendingWrite_, u"\r\n");
-    } else {
-      text::AppendUtf16Le(pendingWrite_, std::u16string_view(text, 1));
-    }
+}
+
+void CZelStdioFile::AppendText(std::u16string_view text) {
+  for (;;) {
+    const std::size_t end =
+        text::FindUtf16LeUnit(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), {u'\r', u'\n'});
+    text::AppendUtf16Le(pendingWrite_, text.substr(0, end));
+    if (end == text.size()) return;
+    text::AppendUtf16Le(pendingWrite_, kLineEnd);
+    text = text.substr(end + 1);
   }
+}
+
+void CZelStdioFile::WriteWhenFull() {
   if (pendingWrite_.size() >= kWriteBufferBytes) WritePending();
 }
 
-// The size of a piece is free below maxChars: a piece takes what the cache
-// holds, so that the reader refills the cache only when it has run dry.
-bool CZelStdioFile::ReadPiece(std::uint32_t maxChars, bool& lineEnded) {
-  lineEnded = false;
-  pieceText_.clear();
-  const std::uint32_t size = CharSize();
-  const std::uint32_t cached = CachedChars();
-  const std::uint32_t chars =
-      std::min(maxChars, cached > 0 ? cached : static_cast<std::uint32_t>(cache_.size()) / size);
-  if (chars == 0) return false;
-  const std::uint64_t start = logicalPosition_;
-  const std::uint32_t wanted = chars * size;
-  if (pieceBytes_.size() < wanted) pieceBytes_.resize(wanted);
-  const std::uint32_t read = Read(pieceBytes_.data(), wanted);
-  if (read == 0) return false;
-  const std::uint32_t whole = read / size;
-  if (wide_) {
-    pieceText_.resize(whole);
-    for (std::uint32_t i = 0; i < whole; ++i) {
-      pieceText_[i] = static_cast<char16_t>(pieceBytes_[2 * i] | (pieceBytes_[2 * i + 1] << 8));
+void CZelStdioFile::WriteString(const char16_t* text) {
+  if (!text) return;
+  BeginWrite();
+  AppendText(text);
+  WriteWhenFull();
+}
+
+void CZelStdioFile::WriteLine(std::u16string_view text) {
+  BeginWrite();
+  AppendText(text);
+  text::AppendUtf16Le(pendingWrite_, kLineEnd);
+  WriteWhenFull();
+}
+
+// Reads on after the cached bytes, or refills at the logical position.
+bool CZelStdioFile::ReadMore() {
+  const std::uint64_t held = InCache(static_cast<std::int64_t>(logicalPosition_))
+                                 ? cacheStart_ + cacheCount_ - logicalPosition_
+                                 : 0;
+  if (held >= kLargestCacheBytes) return false;
+  Refill();
+  return cacheCount_ > held;
+}
+
+CZelStdioFile::Fragment CZelStdioFile::Pass(std::size_t units, bool endsLine, bool complete) {
+  const Fragment fragment{static_cast<std::size_t>(logicalPosition_ - cacheStart_), units, endsLine, complete};
+  const std::uint64_t next = logicalPosition_ + (units + (endsLine ? 1 : 0)) * CharSize();
+  logicalPosition_ = next;
+  // After a line feed the handle is, for the caller, just after it, as a
+  // seek there inside the cache leaves it.
+  if (endsLine) {
+    if (KnownHandlePosition() == next) {
+      deferredSeek_.reset();
+    } else {
+      deferredSeek_ = next;
     }
-  } else {
-    pieceText_ = platform_.system.DecodeCodePageText({pieceBytes_.data(), whole});
   }
-  if (const auto feed = pieceText_.find(u'\n'); feed != std::u16string::npos) {
-    pieceText_.resize(feed);
-    Seek(static_cast<std::int64_t>(start + (feed + 1) * size), begin);
-    lineEnded = true;
+  return fragment;
+}
+
+// A line ends at its line feed, which is passed but not kept; a piece ends
+// after maxChars kept characters, before whatever follows them. The cache
+// is read on until one of them is in it, or it holds the largest block.
+std::optional<CZelStdioFile::Fragment> CZelStdioFile::NextFragment(std::uint32_t maxChars) {
+  if (!pendingWrite_.empty()) WritePending();
+  if (maxChars == 0) return std::nullopt;
+  const std::uint32_t size = CharSize();
+  for (std::size_t scanned = 0;;) {
+    const std::size_t available = CachedChars();
+    if (available > scanned) {
+      const std::uint8_t* start = cache_.data() + (logicalPosition_ - cacheStart_);
+      const std::size_t feed = scanned + text_.FindLineFeed(start + scanned * size, available - scanned);
+      const std::size_t end = std::min(feed, available);
+      if (end >= maxChars) {
+        if (const auto cut = text_.IndexAfterKept(start, end, maxChars)) return Pass(*cut, false, true);
+      }
+      if (feed < available) return Pass(feed, true, true);
+      scanned = available;
+    }
+    if (!ReadMore()) {
+      if (available > 0) return Pass(available, false, false);
+      // An odd last byte of a wide file is no character.
+      if (InCache(static_cast<std::int64_t>(logicalPosition_))) logicalPosition_ = cacheStart_ + cacheCount_;
+      return std::nullopt;
+    }
   }
-  std::erase_if(pieceText_, [](char16_t unit) { return unit == u'\r' || unit == 0; });
-  return true;
 }
 
 char16_t* CZelStdioFile::ReadString(char16_t* buffer, std::uint32_t count) {
   if (count == 0 || !buffer) return nullptr;
   buffer[0] = 0;
   std::uint32_t length = 0;
-  std::uint32_t remaining = count;
   for (;;) {
-    bool lineEnded = false;
-    if (!ReadPiece(remaining - 1, lineEnded)) return remaining == count ? nullptr : buffer;
-    std::copy(pieceText_.begin(), pieceText_.end(), buffer + length);
-    length += static_cast<std::uint32_t>(pieceText_.size());
-    remaining -= static_cast<std::uint32_t>(pieceText_.size());
+    const auto fragment = NextFragment(count - 1 - length);
+    if (!fragment) return length == 0 ? nullptr : buffer;
+    length += static_cast<std::uint32_t>(
+        text_.Decode(cache_.data() + fragment->offset, fragment->units, buffer + length));
     buffer[length] = 0;
-    if (lineEnded) return buffer;
+    if (fragment->endsLine) return buffer;
   }
 }
 
 bool CZelStdioFile::ReadString(std::u16string& line) {
   line.clear();
   for (;;) {
-    bool lineEnded = false;
-    if (!ReadPiece(std::numeric_limits<std::uint32_t>::max(), lineEnded)) return !line.empty();
-    line += pieceText_;
-    if (lineEnded) return true;
+    const auto fragment = NextFragment(kWholeLine);
+    if (!fragment) return !line.empty();
+    const std::size_t had = line.size();
+    line.resize(had + fragment->units);
+    line.resize(had + text_.Decode(cache_.data() + fragment->offset, fragment->units, line.data() + had));
+    if (fragment->endsLine) return true;
   }
+}
+
+bool CZelStdioFile::ReadPiece(std::uint32_t maxChars, Piece& piece) {
+  auto fragment = NextFragment(maxChars);
+  if (!fragment) return false;
+  piece.text_ = &text_;
+  piece.decoded_ = &pieceText_;
+  if (fragment->complete) {
+    piece.raw_ = cache_.data() + fragment->offset;
+    piece.units_ = fragment->units;
+    piece.endsLine_ = fragment->endsLine;
+    return true;
+  }
+  // More than the cache holds: gathered.
+  pieceText_.clear();
+  do {
+    const std::size_t had = pieceText_.size();
+    pieceText_.resize(had + fragment->units);
+    pieceText_.resize(had + text_.Decode(cache_.data() + fragment->offset, fragment->units, pieceText_.data() + had));
+  } while (!fragment->complete && (fragment = NextFragment(maxChars - static_cast<std::uint32_t>(pieceText_.size()))));
+  // At the end of the file only dropped units: no piece, as for ReadString.
+  if (!fragment && pieceText_.empty()) return false;
+  piece.raw_ = nullptr;
+  piece.endsLine_ = fragment && fragment->endsLine;
+  return true;
+}
+
+// Whether a line of the given units, trimmed, is `text` without regard to
+// letter case. Trimming and dropping take units from its ends alike, so
+// what lies between its first and last significant unit must hold at least
+// as many units as the text; exactly as many, and it is compared as it
+// lies, where a dropped unit is a difference.
+bool CZelStdioFile::MayBe(const std::uint8_t* line, std::size_t units, std::u16string_view text) {
+  const auto significant = [&](std::size_t at) {
+    const char16_t unit = text_.At(line, at);
+    return !FileText::IsDropped(unit) && !frame::IsWhiteSpace(unit);
+  };
+  std::size_t first = 0, end = units;
+  while (first < end && !significant(first)) ++first;
+  while (end > first && !significant(end - 1)) --end;
+  if (end - first < text.size()) return false;
+  if (end - first == text.size()) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char16_t unit = text_.At(line, first + i);
+      if (FileText::IsDropped(unit) || (unit != text[i] && text::ToLower(unit) != text::ToLower(text[i]))) return false;
+    }
+    return true;
+  }
+  pieceText_.resize(units);
+  pieceText_.resize(text_.Decode(line, units, pieceText_.data()));
+  return text::EqualsIgnoreCase(TrimmedView(pieceText_), text);
+}
+
+// Every line feed ends a piece, so the unit after one always starts a piece
+// of its own, whatever the lines before it were. A line that holds no first
+// unit of the text cannot be it; one that does is decided on here when it
+// lies whole in the cache and is no longer than longest, else left to the
+// reader. take gets blocks of whole lines from the cache and gives how many
+// units it took, up to a line start; fewer than it got, and it takes no more.
+template <typename Take>
+void CZelStdioFile::TakeLinesBefore(std::u16string_view text, std::size_t longest, Take take) {
+  if (!pendingWrite_.empty()) WritePending();
+  const std::uint32_t size = CharSize();
+  for (;;) {
+    const std::size_t available = CachedChars();
+    if (available > 0) {
+      const std::uint8_t* start = cache_.data() + (logicalPosition_ - cacheStart_);
+      std::size_t lines = 0;  // whole lines that are not the text
+      bool decided = true;
+      for (;;) {
+        const std::size_t found = lines + text_.Find(start + lines * size, available - lines, text.front());
+        const std::size_t lineStart = lines + text_.AfterLastLineFeed(start + lines * size, found - lines);
+        if (found == available) {
+          lines = lineStart;
+          break;
+        }
+        const std::size_t feed = found + text_.FindLineFeed(start + found * size, available - found);
+        if (feed == available || feed - lineStart > longest ||
+            MayBe(start + lineStart * size, feed - lineStart, text)) {
+          lines = lineStart;
+          decided = false;
+          break;
+        }
+        lines = feed + 1;
+      }
+      if (lines > 0) {
+        const std::size_t taken = take(start, lines);
+        if (taken > 0) Pass(taken - 1, true, true);
+        if (taken < lines) return;
+      }
+      if (!decided) return;
+      if (lines > 0) continue;
+    }
+    if (!ReadMore()) return;
+  }
+}
+
+void CZelStdioFile::PassLinesBefore(std::u16string_view text, std::size_t longest) {
+  TakeLinesBefore(text, longest, [](const std::uint8_t*, std::size_t units) { return units; });
+}
+
+void CZelStdioFile::CopyLinesBeforeTo(std::u16string_view text, std::size_t longest, CZelStdioFile& out) {
+  out.BeginWrite();
+  TakeLinesBefore(text, longest, [&](const std::uint8_t* bytes, std::size_t units) {
+    bool lineHasText = false;
+    const std::size_t taken = text_.AppendLines(bytes, units, out.pendingWrite_, lineHasText, longest);
+    out.WriteWhenFull();
+    return taken;
+  });
+}
+
+// As ReadString and WriteLine would copy them line by line, but a cached
+// block at a time from the cache into the write buffer.
+void CZelStdioFile::CopyLinesTo(CZelStdioFile& out) {
+  if (!pendingWrite_.empty()) WritePending();
+  out.BeginWrite();
+  bool lineHasText = false;
+  for (;;) {
+    const std::size_t available = CachedChars();
+    if (available > 0) {
+      text_.AppendLines(cache_.data() + (logicalPosition_ - cacheStart_), available, out.pendingWrite_, lineHasText,
+                        std::numeric_limits<std::size_t>::max());
+      logicalPosition_ += available * CharSize();
+      out.WriteWhenFull();
+    } else if (!ReadMore()) {
+      break;
+    }
+  }
+  if (lineHasText) {
+    text::AppendUtf16Le(out.pendingWrite_, kLineEnd);
+    out.WriteWhenFull();
+  }
+}
+
+char16_t CZelStdioFile::Piece::FirstSignificant() const {
+  if (raw_) return text_->FirstSignificant(raw_, units_);
+  for (const char16_t unit : *decoded_) {
+    if (!frame::IsWhiteSpace(unit)) return unit;
+  }
+  return 0;
+}
+
+std::u16string_view CZelStdioFile::Piece::Text() {
+  if (raw_) {
+    decoded_->resize(units_);
+    decoded_->resize(text_->Decode(raw_, units_, decoded_->data()));
+    raw_ = nullptr;
+  }
+  return *decoded_;
 }
 
 }  // namespace marvox::profile
