@@ -1,8 +1,11 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing need, when missing.
 set -eu
+# The last line is the sanitize build's: clang, the runtimes of its sanitizers and of
+# libFuzzer, and the symbolizer that names the code in their reports.
 packages="cmake ninja-build g++ googletest libsqlite3-dev libcli11-dev nlohmann-json3-dev libasio-dev
-  g++-mingw-w64-x86-64-posix wine64 xvfb xauth"
+  g++-mingw-w64-x86-64-posix wine64 xvfb xauth
+  clang-14 libclang-rt-14-dev llvm-14"
 missing=""
 for package in $packages; do
   dpkg -s "$package" >/dev/null 2>&1 || missing="$missing $package"
