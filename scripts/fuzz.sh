@@ -18,7 +18,8 @@ for fuzzer in build/sanitize/bin/*_fuzzer; do
   name="$(basename "$fuzzer" _fuzzer)"
   mkdir -p "$work/corpus/$name"
   echo "== $name, $seconds s"
-  "$fuzzer" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 -artifact_prefix="$work/$name-" \
+  # Room for requests past the 522 bytes of a path buffer.
+  "$fuzzer" -max_total_time="$seconds" -max_len=2048 -timeout=30 -print_final_stats=1 -artifact_prefix="$work/$name-" \
     "$work/corpus/$name" "fuzz/corpus/$name" || failed="$failed $name"
 done
 [ -z "$failed" ] || { echo "failed:$failed" >&2; exit 1; }
