@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the sanitize preset and runs each fuzzer for SECONDS (60 unless
 # given), starting from its seed corpus in fuzz/corpus/. What a run finds new
-# is kept in build/sanitize/fuzz/corpus/<name>, so that the next run goes on
-# from it; an input that fails is written to build/sanitize/fuzz/ and named
+# is kept in build/sanitize/fuzzing/corpus/<name>, so that the next run goes on
+# from it; an input that fails is written to build/sanitize/fuzzing/ and named
 # in the fuzzer's report. Exits with 1 when any fuzzer failed.
 #   scripts/fuzz.sh [SECONDS]
 set -eu
@@ -12,7 +12,7 @@ scripts/install-dependencies.sh
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
 export ASAN_SYMBOLIZER_PATH="${ASAN_SYMBOLIZER_PATH:-/usr/lib/llvm-14/bin/llvm-symbolizer}"
-work=build/sanitize/fuzz
+work=build/sanitize/fuzzing
 failed=""
 for fuzzer in build/sanitize/bin/*_fuzzer; do
   name="$(basename "$fuzzer" _fuzzer)"
