@@ -1,7 +1,5 @@
 #include "scratch_devices.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <thread>
 
 #include "marvox/platform/host_modules.h"
+#include "marvox/platform/host_processes.h"
 #include "marvox/platform/platform.h"
 #include "marvox/sim/device.h"
 #include "marvox/sim/registry.h"
@@ -23,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::u16string_view kRuntimeClass = u"WCE_MarvoxClass";
-constexpr auto kReadOnlyFile = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+constexpr auto kNotExecutable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                fs::perms::others_read;
 
 std::string Utf16File(std::u16string_view text) {
@@ -43,13 +42,12 @@ const std::array<DeviceFile, 2> kProfiles = {{
     {"Windows/legacy.ini", "[Network]\nAddress = 10.0.0.2\nRetries=3\n"},
 }};
 
+// In a memory file system where there is one: registry writes wait for no disk there.
 fs::path ScratchRoot() {
+  const auto name = "marvox-fuzz-calls-" + std::to_string(platform::ThisProcessId());
   std::error_code error;
-  // A memory file system where there is one: registry writes wait for no disk there.
-  const fs::path memory = "/dev/shm";
-  const auto base = fs::is_directory(memory, error) && access(memory.c_str(), W_OK) == 0 ? memory
-                                                                                        : fs::temp_directory_path();
-  return base / ("marvox-fuzz-calls-" + std::to_string(getpid()));
+  if (fs::create_directory(fs::path("/dev/shm") / name, error)) return fs::path("/dev/shm") / name;
+  return fs::temp_directory_path() / name;
 }
 
 void Fail(const std::string& why) {
@@ -78,13 +76,13 @@ void Restore(const fs::path& folder) {
   for (const auto* suffix : {"", "-wal", "-shm"}) fs::remove(store.string() + suffix);
   sim::CreateDevice(folder, sim::DeviceSettings{});
   const auto root = sim::FileSystemRoot(folder);
-  fs::permissions(root / "Windows" / "coredll.dll", kReadOnlyFile);
+  fs::permissions(root / "Windows" / "coredll.dll", kNotExecutable);
   for (const auto& file : kProfiles) {
     std::ofstream(root / file.path, std::ios::binary) << file.bytes;
   }
   const auto server = root / "Server.dll";
   fs::copy_file(platform::ThisProgramFolder() / platform::SharedLibraryFileName("marvox-fuzz-server"), server);
-  fs::permissions(server, kReadOnlyFile);
+  fs::permissions(server, kNotExecutable);
   sim::UseDevice(folder);
   SeedRegistry();
 }
