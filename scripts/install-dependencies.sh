@@ -7,7 +7,8 @@
 set -eu
 demo_packages="cmake ninja-build g++ googletest libsqlite3-dev libcli11-dev nlohmann-json3-dev libasio-dev
   libinih-dev"
-test_packages="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine32:i386 xvfb xauth dpkg-dev file unzip"
+test_packages="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine32:i386 xvfb xauth dpkg-dev file unzip
+  clang-14 libclang-rt-14-dev llvm-14"
 
 packages="$demo_packages"
 [ "${1:-test}" = demo ] || packages="$packages $test_packages"

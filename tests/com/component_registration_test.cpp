@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "frame/file_exists.h"
 #include "journal.h"
 #include "marvox/platform/host_modules.h"
+#include "marvox/platform/host_processes.h"
+#include "marvox/text/utf16.h"
 #include "module_calls.h"
 #include "test_device.h"
 
@@ -202,6 +206,56 @@ TEST_F(RegistrationTest, WildcardFindsAServerButNamesNone) {
   ASSERT_TRUE(frame::FileExists(platform(), ScratchPath(u"*.dll").c_str()));
   EXPECT_EQ(Register(PathRequest(ScratchPath(u"*.dll"))), kNotRegistered);
   EXPECT_EQ(ServerEvents(), kNothingLoaded);
+}
+
+// How many registrations each build makes in a reasonable time, and whether
+// its resident memory tells a leak. Under Wine one takes about 3 ms (each
+// load and unload of the server and its journal goes through Wine's server),
+// so the Windows build makes 5,000. AddressSanitizer keeps freed memory in
+// quarantine and the shadow of every address a library was loaded at, so
+// there its leak checker, which fails the program at exit, tells instead.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MARVOX_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(MARVOX_ADDRESS_SANITIZER)
+constexpr long kRegistrations = 1000;
+constexpr bool kResidentMemoryTellsLeaks = false;
+#elif defined(_WIN32)
+constexpr long kRegistrations = 5000;
+constexpr bool kResidentMemoryTellsLeaks = true;
+#else
+constexpr long kRegistrations = 100000;
+constexpr bool kResidentMemoryTellsLeaks = true;
+#endif
+
+// A long-running host registers servers over and over: every registration
+// gives back all it took, the libraries that the server brought along
+// included. The repeater, like the device service, holds none of them itself.
+TEST_F(RegistrationTest, RepeatedRegistrationsKeepTheHostsMemory) {
+  constexpr long kWarmUp = 1000;
+  // Less than 2 MB over 100,000 registrations.
+  constexpr std::int64_t kMostGrowth = (std::int64_t{2} << 20) * kRegistrations / 100000;
+  Install(Installed::RegisteringServer, ScratchPath(u"server.dll"));
+  const auto output = HostPath(ScratchPath(u"repeater.out"));
+  const auto repeater = platform::HostProcess::Start(
+      platform::ThisProgramFolder() / platform::ExecutableFileName("registration_repeater"),
+      {text::ToUtf8(ScratchPath(u"server.dll")).value(), std::to_string(kWarmUp), std::to_string(kRegistrations)},
+      output);
+  ASSERT_TRUE(repeater);
+  const auto exitCode = repeater->WaitForExit(std::chrono::minutes(4));
+  std::ifstream in(output);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(exitCode, 0) << said;
+  long registered = 0;
+  std::int64_t growth = 0;
+  std::istringstream(said) >> registered >> growth;
+  EXPECT_EQ(registered, kRegistrations);
+  if (kResidentMemoryTellsLeaks) {
+    EXPECT_LT(growth, kMostGrowth) << "resident memory grew by " << growth << " bytes over " << kRegistrations
+                                   << " registrations";
+  }
 }
 
 TEST_F(RegistrationTest, EmptyRequestRegistersNothing) {

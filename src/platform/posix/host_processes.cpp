@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <thread>
 
 #include "marvox/platform/host_processes.h"
@@ -98,6 +99,13 @@ void HostProcess::RequestStop(StopRequest how) {
 }
 
 std::uint32_t ThisProcessId() { return static_cast<std::uint32_t>(getpid()); }
+
+std::uint64_t ThisProcessResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0, residentPages = 0;
+  statm >> pages >> residentPages;
+  return residentPages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
 
 namespace {
 

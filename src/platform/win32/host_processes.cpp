@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <psapi.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
 
@@ -81,6 +82,12 @@ void HostProcess::RequestStop(StopRequest) {
 }
 
 std::uint32_t ThisProcessId() { return GetCurrentProcessId(); }
+
+std::uint64_t ThisProcessResidentBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  return K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.WorkingSetSize : 0;
+}
 
 namespace {
 

@@ -1,38 +1,51 @@
 #include "journal.h"
 
-#include <mutex>
-#include <string>
-#include <vector>
+#include <atomic>
+#include <cstring>
 
 namespace {
 
-std::mutex lock;
+// Fixed storage and a lock of its own: in a host that does not hold this
+// library (the device service), every registration loads and unloads it
+// with its server, so it must leave nothing behind, and on Windows the
+// toolchain's runtime, linked into each library, keeps part of what its
+// allocations and mutexes take. A registration notes at most three events;
+// the tests forget them before each.
+constexpr std::size_t kMostEvents = 64;
+constexpr std::size_t kMostEventBytes = 32;
 
-// Never destroyed: a server left loaded by a faulty call notes its unloading
-// at process exit, after the journal's own statics would be gone.
-std::vector<std::string>& Events() {
-  static auto* events = new std::vector<std::string>;
-  return *events;
-}
+char events[kMostEvents][kMostEventBytes];
+std::size_t eventCount = 0;
+std::atomic_flag busy = ATOMIC_FLAG_INIT;
+
+struct Held {
+  Held() {
+    while (busy.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~Held() { busy.clear(std::memory_order_release); }
+};
 
 }  // namespace
 
-void NoteServerEvent(const char* event) {
-  std::lock_guard guard(lock);
-  Events().emplace_back(event);
+void NoteServerEvent(const char* event) noexcept {
+  Held held;
+  if (eventCount == kMostEvents) return;
+  std::strncpy(events[eventCount], event, kMostEventBytes - 1);
+  ++eventCount;
 }
 
-std::size_t ServerEventCount() {
-  std::lock_guard guard(lock);
-  return Events().size();
+std::size_t ServerEventCount() noexcept {
+  Held held;
+  return eventCount;
 }
 
-const char* ServerEvent(std::size_t index) {
-  std::lock_guard guard(lock);
-  return index < Events().size() ? Events()[index].c_str() : nullptr;
+const char* ServerEvent(std::size_t index) noexcept {
+  Held held;
+  return index < eventCount ? events[index] : nullptr;
 }
 
-void ForgetServerEvents() {
-  std::lock_guard guard(lock);
-  Events().clear();
+void ForgetServerEvents() noexcept {
+  Held held;
+  eventCount = 0;
 }

@@ -13,9 +13,9 @@
 #endif
 
 extern "C" {
-MARVOX_JOURNAL_API void NoteServerEvent(const char* event);
-MARVOX_JOURNAL_API std::size_t ServerEventCount();
+MARVOX_JOURNAL_API void NoteServerEvent(const char* event) noexcept;
+MARVOX_JOURNAL_API std::size_t ServerEventCount() noexcept;
 // Null past the last event.
-MARVOX_JOURNAL_API const char* ServerEvent(std::size_t index);
-MARVOX_JOURNAL_API void ForgetServerEvents();
+MARVOX_JOURNAL_API const char* ServerEvent(std::size_t index) noexcept;
+MARVOX_JOURNAL_API void ForgetServerEvents() noexcept;
 }

@@ -58,6 +58,9 @@ private:
 
 std::uint32_t ThisProcessId();
 
+// The memory of this process that is resident (on Windows its working set), in bytes.
+std::uint64_t ThisProcessResidentBytes();
+
 // The running processes of a program file, however they were started (on
 // Windows, whose list tells file names only, of a program file of that
 // name): how many there are, and ending them all, waiting until they have.
