@@ -5,6 +5,7 @@
 // the DLL.
 //
 //   init | init-ex | init-ex-wrong-size | await-init | event-state | uninit | errors
+//   winsock                        whether anyone in the process has started Winsock
 //   invoke DLL FUNCTION HEX        block mode; HEX "" hands over no block
 //   invoke-stream DLL FUNCTION     stream mode
 //   invoke-without-output DLL FUNCTION HEX   no place for the reply given
@@ -32,6 +33,7 @@
 #include "call_table.h"
 #include "marvox/desktop/events.h"
 #include "marvox/desktop/local_heap.h"
+#include "marvox/desktop/sockets.h"
 #include "marvox/platform/host_modules.h"
 #include "marvox/platform/host_processes.h"
 #include "marvox/text/utf16.h"
@@ -73,6 +75,7 @@ public:
       else if (step == "await-init") AwaitInit();
       else if (step == "event-state") EventState();
       else if (step == "uninit") Say("uninit: " + Outcome(rapi_.CeRapiUninit()));
+      else if (step == "winsock") Say(std::string("winsock: ") + (desktop::SocketsStarted() ? "started" : "not started"));
       else if (step == "errors") {
         const auto connection = rapi_.CeRapiGetError();
         Say("errors: CeRapiGetError " + Hresult(connection) + ", CeGetLastError " + std::to_string(rapi_.CeGetLastError()));
