@@ -169,6 +169,12 @@ std::vector<Scenario> Scenarios() {
        "[bridge]\r\nport = 99999\r\n"},
       {"EnvironmentOverTheSettingsFile", Service::device, Steps({{"init"}, version, {"uninit"}}),
        {kInitDone, kVersionDone, kUninitDone}, "[bridge]\r\nport = 1\r\n"},
+      // Loading the DLL starts nothing: Winsock must not be started inside DllMain.
+      {"WinsockStartedOnFirstUseNotOnLoad", Service::device, Steps({{"winsock", "init", "winsock"}, version, {"uninit"}}),
+       {"winsock: not started", kInitDone, "winsock: started", kVersionDone, kUninitDone}},
+      // Nor does unloading it end Winsock: once started, it stays so until the process ends.
+      {"WinsockNotEndedOnUnload", Service::device, Steps({{"init"}, version, {"uninit", "unload", "winsock"}}),
+       {kInitDone, kVersionDone, kUninitDone, "winsock: started"}},
       {"InitsAndUninitsCount", Service::device,
        Steps({{"init", "init", "uninit"}, version, {"uninit"}, version, {"uninit", "init"}, version, {"uninit"}}),
        {kInitDone, kInitDone, kUninitDone, kVersionDone, kUninitDone, kNotInitialised,

@@ -5,6 +5,8 @@
 // the DLL.
 //
 //   init | init-ex | init-ex-wrong-size | await-init | event-state | uninit | errors
+//   winsock                        whether anyone in the process has started Winsock
+//   unload                         frees rapi.dll; only winsock, pause and wait-for may follow
 //   invoke DLL FUNCTION HEX        block mode; HEX "" hands over no block
 //   invoke-stream DLL FUNCTION     stream mode
 //   invoke-without-output DLL FUNCTION HEX   no place for the reply given
@@ -20,9 +22,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,8 +37,10 @@
 #include "call_table.h"
 #include "marvox/desktop/events.h"
 #include "marvox/desktop/local_heap.h"
+#include "marvox/desktop/sockets.h"
 #include "marvox/platform/host_modules.h"
 #include "marvox/platform/host_processes.h"
+#include "marvox/platform/platform.h"
 #include "marvox/text/utf16.h"
 #include "rapi_functions.h"
 
@@ -52,9 +59,14 @@ struct UsageError {
   std::string what;
 };
 
+// The steps that need no rapi.dll, which alone may follow its unloading.
+const std::set<std::string> kStepsWithoutTheDll = {"winsock", "pause", "wait-for"};
+
 class Tool {
 public:
-  Tool(const RapiFunctions& rapi, desktop::LocalHeapWatch& watch) : rapi_(rapi), ledger_(watch) {}
+  // unload ends the watch and frees the library.
+  Tool(const RapiFunctions& rapi, desktop::LocalHeapWatch& watch, std::function<void()> unload)
+      : rapi_(rapi), ledger_(watch), unload_(std::move(unload)) {}
   ~Tool() {
     for (auto& init : inits_) desktop::CloseSystemHandle(init->ownEvent);
   }
@@ -67,12 +79,15 @@ public:
     };
     while (next < steps.size()) {
       const auto step = word();
+      if (summaryAtUnload_ && !kStepsWithoutTheDll.contains(step)) throw UsageError{step + " after unload"};
       if (step == "init") Say("init: " + Outcome(rapi_.CeRapiInit()));
       else if (step == "init-ex") InitEx(sizeof(RapiInit));
       else if (step == "init-ex-wrong-size") InitEx(sizeof(RapiInit) + 4);
       else if (step == "await-init") AwaitInit();
       else if (step == "event-state") EventState();
       else if (step == "uninit") Say("uninit: " + Outcome(rapi_.CeRapiUninit()));
+      else if (step == "unload") Unload();
+      else if (step == "winsock") Say(std::string("winsock: ") + (desktop::SocketsStarted() ? "started" : "not started"));
       else if (step == "errors") {
         const auto connection = rapi_.CeRapiGetError();
         Say("errors: CeRapiGetError " + Hresult(connection) + ", CeGetLastError " + std::to_string(rapi_.CeGetLastError()));
@@ -98,7 +113,7 @@ public:
       else if (step == "wait-for") WaitFor(word());
       else throw UsageError{"no step " + step};
     }
-    Say(ledger_.Summary());
+    Say(summaryAtUnload_ ? *summaryAtUnload_ : ledger_.Summary());
     for (const auto& breach : ledger_.breaches()) Say("breach: " + breach);
   }
 
@@ -122,6 +137,12 @@ private:
 
   std::string Outcome(std::int32_t result) {
     return Hresult(result) + ", last error " + std::to_string(rapi_.CeGetLastError());
+  }
+
+  // The count of blocks is taken first: the watch goes with the library.
+  void Unload() {
+    summaryAtUnload_ = ledger_.Summary();
+    unload_();
   }
 
   void InitEx(std::uint32_t size) {
@@ -273,6 +294,8 @@ private:
 
   const RapiFunctions& rapi_;
   BlockLedger ledger_;
+  std::function<void()> unload_;
+  std::optional<std::string> summaryAtUnload_;  // once rapi.dll has been unloaded
   std::vector<std::unique_ptr<InitExRecord>> inits_;
   std::atomic<std::size_t> frees_ = 0;
   std::atomic<int> faults_ = 0;
@@ -290,12 +313,15 @@ int main(int argc, char** argv) {
     std::cerr << "marvox-rapi-tool: cannot load rapi.dll with its functions\n";
     return 3;
   }
-  const auto watch = desktop::LocalHeapWatch::Attach(library);
+  auto watch = desktop::LocalHeapWatch::Attach(library);
   if (!watch) {
     std::cerr << "marvox-rapi-tool: cannot watch rapi.dll's local heap\n";
     return 3;
   }
-  desktoptool::Tool tool(*rapi, *watch);
+  desktoptool::Tool tool(*rapi, *watch, [&] {
+    watch.reset();
+    platform::DefaultPlatform().libraries.Unload(library);
+  });
   try {
     tool.Run(platform::ProgramArguments(argc, argv));
   } catch (const desktoptool::UsageError& error) {

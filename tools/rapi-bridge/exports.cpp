@@ -4,11 +4,13 @@
 // names through the .def file of the target's bitness, whose decorated names
 // also pin every entry point's stack size on x86.
 #include <memory>
+#include <string>
 
 #include "bridge_session.h"
 #include "marvox/desktop/debugger.h"
 #include "marvox/desktop/events.h"
 #include "marvox/desktop/local_heap.h"
+#include "marvox/desktop/sockets.h"
 
 #if defined(__i386__)
 #define MARVOX_WINAPI __stdcall
@@ -37,8 +39,15 @@ thread_local std::uint32_t lastError = 0;
 BridgeSession& Session() {
   // Never destroyed: the DLL may be unloaded while the loader holds its
   // lock, where waiting for a thread of ours would never end.
-  static auto* session =
-      new BridgeSession(marvox::desktop::ProcessLocalHeap(), LoadSettings, marvox::desktop::WriteDebuggerLine);
+  static auto* session = [] {
+    // Winsock is this DLL's to start (winsock_ownership.cpp): here, on first
+    // use, rather than in DllMain. It stays started until the process ends,
+    // since ending it in DllMain is forbidden too; a start that failed shows
+    // in the first connection's error.
+    if (const auto error = marvox::desktop::StartSockets())
+      marvox::desktop::WriteDebuggerLine("rapi.dll: Winsock did not start, error " + std::to_string(error));
+    return new BridgeSession(marvox::desktop::ProcessLocalHeap(), LoadSettings, marvox::desktop::WriteDebuggerLine);
+  }();
   return *session;
 }
 
