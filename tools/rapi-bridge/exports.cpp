@@ -115,7 +115,14 @@ std::int32_t MARVOX_WINAPI CeRapiFreeBuffer(void* buffer) {
   return kOk;
 }
 
-std::int32_t MARVOX_WINAPI CeRapiGetError() { return Session().ConnectionResult(); }
+std::int32_t MARVOX_WINAPI CeRapiGetError() {
+  // The session may be made here first; no exception leaves the DLL.
+  try {
+    return Session().ConnectionResult();
+  } catch (...) {
+    return kOutOfMemory.result;
+  }
+}
 
 std::uint32_t MARVOX_WINAPI CeGetLastError() { return lastError; }
 
