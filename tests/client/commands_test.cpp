@@ -7,7 +7,10 @@
 
 #include <asio.hpp>
 
+#include "client_runs.h"
 #include "marvox/host/service_token.h"
+#include "marvox/text/utf16.h"
+#include "service_fixture.h"
 #include "test_device.h"
 
 namespace marvox::client {
@@ -96,6 +99,28 @@ TEST_F(CommandsTest, HelpNamesTheProgramTheCallAndTheExitStatuses) {
   EXPECT_EQ(leaf.status, kExitDone);
   EXPECT_NE(leaf.out.find("Usage: marvoxctl runtime post"), std::string::npos) << leaf.out;
   EXPECT_NE(leaf.out.find("CePostMessage"), std::string::npos) << leaf.out;
+}
+
+// Against a running service: what the client sends shows in the answer.
+class CommandsWithServiceTest : public testing::ServiceTest {
+protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    ASSERT_TRUE(StartService().started());
+  }
+  testing::ClientRun Client(std::vector<std::string> arguments) { return testing::RunClient(service(), arguments); }
+};
+
+// Without --default the device's own default, the empty text, answers a
+// missing key (the number read's default "0" is its own).
+TEST_F(CommandsWithServiceTest, ProfileGetOfAMissingKeyWithoutDefaultIsEmpty) {
+  const auto file = text::ToUtf8(ScratchPath(u"panel.ini")).value_or("");
+  ASSERT_EQ(Client({"profile", "set", file, "Display", "Brightness", "80"}).status, kExitDone);
+  const auto text = Client({"profile", "get", file, "Display", "Contrast"});
+  EXPECT_EQ(text.status, kExitDone) << text.err;
+  EXPECT_EQ(text.out, "\n");
+  const auto number = Client({"profile", "get-number", file, "Display", "Contrast"});
+  EXPECT_EQ(number.out, "0\n");
 }
 
 }  // namespace
