@@ -34,6 +34,8 @@ struct ConnectionOptions {
 struct Words {
   std::string path, directory, task, file, section, key, value, fallback, root, subKey, name, data, hex;
   std::string message, wParam = "0", lParam = "0";
+  // The number read's default is a field of its own: the text read has none.
+  std::string numberFallback = "0";
   std::vector<std::string> tasks;
 };
 
@@ -109,12 +111,12 @@ void AddProfile(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
   Add(*profile, chosen, "get-number", "read a number (CeMyGetPrivateProfileInt)",
       [&](CLI::App& c) {
         place(c);
-        words.fallback = "0";
-        c.add_option("--default", words.fallback, "the number when the key is missing")->capture_default_str();
+        c.add_option("--default", words.numberFallback, "the number when the key is missing")->capture_default_str();
       },
       [&] {
         return Plan{"CeMyGetPrivateProfileInt",
-                    ProfileReadNumberRequest(words.file, words.section, words.key, words.fallback), DecodeProfileNumber};
+                    ProfileReadNumberRequest(words.file, words.section, words.key, words.numberFallback),
+                    DecodeProfileNumber};
       });
   Add(*profile, chosen, "set", "write a value, adding the file, section or key where missing (CeMyWritePrivateProfileString)",
       [&](CLI::App& c) {
