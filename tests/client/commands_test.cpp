@@ -101,6 +101,23 @@ TEST_F(CommandsTest, HelpNamesTheProgramTheCallAndTheExitStatuses) {
   EXPECT_NE(leaf.out.find("CePostMessage"), std::string::npos) << leaf.out;
 }
 
+// Each word of raw's request is bytes: the one that is not hex is named.
+TEST_F(CommandsTest, RawRequestNamesTheByteThatIsNotHex) {
+  struct Case {
+    std::vector<std::string> hex;
+    std::string named;
+  };
+  for (const auto& [hex, named] : std::vector<Case>{{{"00", "zz"}, "\"zz\""}, {{"00zz"}, "\"zz\""},
+                                                    {{"00 0A0"}, "\"0\""}, {{"0g", "00"}, "\"0g\""}}) {
+    std::vector<std::string> arguments = {"raw", "CeGetDLLVersion"};
+    arguments.insert(arguments.end(), hex.begin(), hex.end());
+    const auto run = Marvoxctl(arguments);
+    EXPECT_EQ(run.status, kExitUsage) << hex[0];
+    EXPECT_NE(run.err.find("the request is not hex bytes: " + named + " is not a byte in hex"), std::string::npos)
+        << run.err;
+  }
+}
+
 // Against a running service: what the client sends shows in the answer.
 class CommandsWithServiceTest : public testing::ServiceTest {
 protected:
@@ -121,6 +138,12 @@ TEST_F(CommandsWithServiceTest, ProfileGetOfAMissingKeyWithoutDefaultIsEmpty) {
   EXPECT_EQ(text.out, "\n");
   const auto number = Client({"profile", "get-number", file, "Display", "Contrast"});
   EXPECT_EQ(number.out, "0\n");
+}
+
+TEST_F(CommandsWithServiceTest, RawRequestInSeveralWords) {
+  const auto run = Client({"--trace", "raw", "CeGetDLLVersion", "FF", "00 01", "0203"});
+  EXPECT_EQ(run.status, kExitDone) << run.err;
+  EXPECT_NE(run.err.find("request CeGetDLLVersion, 5 bytes: FF 00 01 02 03"), std::string::npos) << run.err;
 }
 
 }  // namespace
