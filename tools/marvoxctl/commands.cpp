@@ -32,11 +32,11 @@ struct ConnectionOptions {
 
 // The words typed after a subcommand, kept where its callback finds them.
 struct Words {
-  std::string path, directory, task, file, section, key, value, fallback, root, subKey, name, data, hex;
+  std::string path, directory, task, file, section, key, value, fallback, root, subKey, name, data;
   std::string message, wParam = "0", lParam = "0";
   // The number read's default is a field of its own: the text read has none.
   std::string numberFallback = "0";
-  std::vector<std::string> tasks;
+  std::vector<std::string> tasks, hex;
 };
 
 using Planner = std::function<Plan()>;
@@ -179,13 +179,9 @@ void AddDevice(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
   Add(app, chosen, "raw", "call any remote call with request bytes in hex",
       [&](CLI::App& c) {
         c.add_option("call", words.name, "the remote call's name, such as CeGetRemStatus")->required();
-        c.add_option("hex", words.hex, "the request bytes, such as \"31 00 09 00\"");
+        c.add_option("hex", words.hex, "the request bytes, such as 31 00 09 00 or \"31 00 09 00\"");
       },
-      [&] {
-        const auto request = tools::ParseHex(words.hex);
-        if (!request) throw UsageError("the request is not hex bytes: " + words.hex);
-        return Plan{words.name, *request, DecodeRaw};
-      });
+      [&] { return Plan{words.name, RawRequest(words.hex), DecodeRaw}; });
 }
 
 std::string OutcomeName(Outcome outcome) {
