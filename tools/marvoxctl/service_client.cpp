@@ -30,15 +30,19 @@ ServiceClient::ServiceClient(const std::string& host, std::uint16_t port, std::s
   asio::error_code error;
   asio::ip::tcp::resolver resolver(io_);
   const auto endpoints = resolver.resolve(host, std::to_string(port), error);
-  if (error) throw ClientFailure("cannot find the device service's host " + host + ": " + error.message());
+  if (error)
+    throw ClientFailure("cannot find the device service's host " + host + ": " + error.message(),
+                        FailureKind::unreachable);
   error = Await([&](auto handler) { asio::async_connect(socket_, endpoints, handler); }, "connecting");
   if (error)
     throw ClientFailure("cannot connect to the device service at " + service_ + ": " + error.message() +
-                        " (is it running?)");
+                            " (is it running?)",
+                        FailureKind::unreachable);
   Write(protocol::EncodeHello(token));
   const auto answer = ReadFrame();
   if (answer.kind != static_cast<std::uint8_t>(protocol::FrameKind::welcome) || !protocol::DecodeWelcome(answer.body))
     throw ClientFailure("the device service at " + service_ + " did not welcome this client");
+  welcomed_ = true;
 }
 
 protocol::Bytes ServiceClient::Call(std::string_view name, std::span<const std::uint8_t> request) {
@@ -60,7 +64,8 @@ void ServiceClient::Finish(const bool& finished, const std::string& doing) {
   io_.run();
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", std::chrono::duration<double>(timeout_).count());
-  throw ClientFailure("the device service at " + service_ + " did not answer within " + seconds + " while " + doing);
+  throw ClientFailure("the device service at " + service_ + " did not answer within " + seconds + " while " + doing,
+                      welcomed_ ? FailureKind::failed : FailureKind::unreachable);
 }
 
 void ServiceClient::Write(const protocol::Bytes& frame) {
@@ -89,9 +94,12 @@ protocol::Frame ServiceClient::ReadFrame() {
     const auto refusal = protocol::DecodeError(frame.body);
     if (!refusal) throw ClientFailure("the device service sent a malformed error frame");
     throw ClientFailure("the device service refused: " + protocol::Describe(refusal->code) +
-                        (refusal->message.empty() || refusal->message == protocol::Describe(refusal->code)
-                             ? std::string()
-                             : " (" + refusal->message + ")"));
+                            (refusal->message.empty() || refusal->message == protocol::Describe(refusal->code)
+                                 ? std::string()
+                                 : " (" + refusal->message + ")"),
+                        refusal->code == protocol::ErrorCode::authenticationFailed ? FailureKind::tokenRefused
+                                                                                   : FailureKind::failed,
+                        protocol::EndsConnection(refusal->code));
   }
   return frame;
 }

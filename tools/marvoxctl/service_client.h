@@ -13,10 +13,22 @@
 
 namespace marvox::client {
 
+// How a conversation with the device service failed.
+enum class FailureKind {
+  unreachable,   // no service answered at the address: no connection, or no welcome in time
+  tokenRefused,  // the service refused the token
+  failed,        // anything else: a refusal, a protocol error, no reply in time
+};
+
 // The conversation with the device service failed: no connection, the token
 // refused, a protocol error, or no answer in time.
 struct ClientFailure : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit ClientFailure(const std::string& message, FailureKind kind = FailureKind::failed,
+                         bool connectionEnded = true)
+      : std::runtime_error(message), kind(kind), connectionEnded(connectionEnded) {}
+  FailureKind kind;
+  // False for a call that the service refused on a connection it keeps.
+  bool connectionEnded;
 };
 
 // One connection to the device service, authenticated with the token.
@@ -40,6 +52,8 @@ private:
   asio::ip::tcp::socket socket_;
   std::chrono::milliseconds timeout_;
   std::string service_;
+  // Until the welcome, a silent or vanished service is one not reached.
+  bool welcomed_ = false;
 };
 
 }  // namespace marvox::client
