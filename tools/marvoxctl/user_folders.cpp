@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "marvox/platform/desktop_user.h"
 #include "marvox/text/utf16.h"
 
 namespace marvox::client {
@@ -53,6 +54,7 @@ std::filesystem::path DataFolder(const Environment& environment) {
 }
 
 std::string UserName(const Environment& environment) {
+  if (auto name = platform::CurrentUserName(); !name.empty()) return name;
   for (const char* variable : {kWindows ? "USERNAME" : "USER", "LOGNAME"}) {
     if (auto name = environment(variable)) return *name;
   }

@@ -18,7 +18,8 @@ std::filesystem::path ConfigFolder(const Environment& environment);
 // marvox-remote in the user's data folder: $XDG_DATA_HOME, else
 // ~/.local/share; on Windows %LOCALAPPDATA%.
 std::filesystem::path DataFolder(const Environment& environment);
-// Who runs this program, as the system's login name.
+// Who runs this program: the system's login name of the account, else the
+// environment's.
 std::string UserName(const Environment& environment);
 
 // A path from UTF-8 text, on every system.
