@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dashboard/listen_address.h"
 #include "fleet/audit_log.h"
 #include "fleet/inventory.h"
 
@@ -24,9 +25,11 @@ struct DashboardRun {
   AuditLog* audit = nullptr;             // set when actions are allowed
 };
 
-// Serves until interrupted (SIGINT, SIGTERM); the first line on out is the
-// page's address with its key. Gives marvoxctl's exit status.
-int RunDashboard(const DashboardOptions& options, const std::vector<InventoryDevice>& devices, const DashboardRun& run,
-                 std::ostream& out, std::ostream& err);
+// Serves on the address (of options.listen) until interrupted (SIGINT,
+// SIGTERM); the first line on out is the page's address with its key.
+// Gives marvoxctl's exit status.
+int RunDashboard(const DashboardOptions& options, const ListenAddress& address,
+                 const std::vector<InventoryDevice>& devices, const DashboardRun& run, std::ostream& out,
+                 std::ostream& err);
 
 }  // namespace marvox::client

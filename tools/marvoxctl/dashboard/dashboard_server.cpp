@@ -140,15 +140,9 @@ private:
 
 }  // namespace
 
-int RunDashboard(const DashboardOptions& options, const std::vector<InventoryDevice>& devices, const DashboardRun& run,
-                 std::ostream& out, std::ostream& err) {
-  ListenAddress address;
-  try {
-    address = ParseListenAddress(options.listen, options.insecureListen);
-  } catch (const UsageError& error) {
-    err << "marvoxctl: " << error.what() << "\n";
-    return kExitUsage;
-  }
+int RunDashboard(const DashboardOptions& options, const ListenAddress& address,
+                 const std::vector<InventoryDevice>& devices, const DashboardRun& run, std::ostream& out,
+                 std::ostream& err) {
   httplib::Server server;
   server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   server.set_payload_max_length(kMaxRequestBytes);
