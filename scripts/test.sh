@@ -4,7 +4,7 @@
 # that the Linux client's tests meet the Windows build's service too.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/install-dependencies.sh
+scripts/install-dependencies.sh --tests
 for preset in native windows; do
   echo "== build $preset"
   cmake --preset "$preset" >/dev/null

@@ -96,7 +96,8 @@ function choose(name) {
 }
 
 function showAnswer(command, answer) {
-  const item = element("li", "answer " + answer.status.replace(/ /g, "-"));
+  const item = element("li", "answer");
+  item.dataset.status = answer.status;
   item.dataset.command = command;
   const kind = answer.status === "done" ? "done" : answer.status === "negative" ? "negative" : "failed";
   item.append(element("span", "status " + kind, answer.status));
