@@ -18,7 +18,9 @@ namespace {
 // How long a refresh waits for the devices it asks before the page gets
 // what is known (the rest shows as being asked).
 constexpr auto kRefreshWait = std::chrono::seconds(2);
-constexpr std::size_t kServerThreads = 16;
+// Few: each thread that builds a page of answers keeps its own heap arena, so
+// more would grow the resident memory with the refreshes that reach them.
+constexpr std::size_t kServerThreads = 4;
 constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 
 // What the page may read, and what it may change only with --allow-actions.
