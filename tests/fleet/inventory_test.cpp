@@ -32,11 +32,12 @@ protected:
 };
 
 TEST_F(InventoryFileTest, DevicesWithTheirDefaultsByName) {
+  const auto elsewhere = fs::temp_directory_path() / "panels" / "mixer-3.token";
   const auto file = Write(R"(
 [devices.mixer-3]
 host = "10.0.2.13"
 port = 9871
-token-file = "/srv/panels/mixer-3.token"
+token-file = ")" + elsewhere.generic_string() + R"("
 tags = ["line2", "mixers"]
 
 [devices."filler 1"]
@@ -54,7 +55,7 @@ token-file = "tokens/filler-1.token"
   EXPECT_EQ(mixer.name, "mixer-3");
   EXPECT_EQ(mixer.host, "10.0.2.13");
   EXPECT_EQ(mixer.port, 9871);
-  EXPECT_EQ(mixer.tokenFile, fs::path("/srv/panels/mixer-3.token"));
+  EXPECT_EQ(mixer.tokenFile, elsewhere);
   EXPECT_EQ(mixer.tags, (std::vector<std::string>{"line2", "mixers"}));
 }
 
