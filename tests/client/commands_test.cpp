@@ -144,8 +144,8 @@ protected:
 // Without --default the device's own default, the empty text, answers a
 // missing key (the number read's default "0" is its own).
 TEST_F(CommandsWithServiceTest, ProfileGetOfAMissingKeyWithoutDefaultIsEmpty) {
+  // Only read: on Windows a write would share the machine's temporary profile file with the profile tests.
   const auto file = text::ToUtf8(ScratchPath(u"panel.ini")).value_or("");
-  ASSERT_EQ(Client({"profile", "set", file, "Display", "Brightness", "80"}).status, kExitDone);
   const auto text = Client({"profile", "get", file, "Display", "Contrast"});
   EXPECT_EQ(text.status, kExitDone) << text.err;
   EXPECT_EQ(text.out, "\n");
