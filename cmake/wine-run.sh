@@ -39,6 +39,12 @@ if "$wineserver" -p300 >/dev/null 2>&1 || [ ! -f "$WINEPREFIX/.marvox-ready" ]; 
   "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
   touch "$WINEPREFIX/.marvox-ready"
 fi
+# A prefix made before the 32-bit Wine was installed learns of it once, for
+# the 32-bit build of the desktop bridge.
+if [ -x /usr/lib/wine/wine ] && [ ! -f "$WINEPREFIX/.marvox-ready-32" ]; then
+  "$wine" wineboot -u </dev/null >/dev/null 2>&1 || true
+  touch "$WINEPREFIX/.marvox-ready-32"
+fi
 if [ "${started_xvfb:-0}" = 1 ]; then
   (trap '' HUP; "$wineserver" -w; kill "$(cat "$state/xvfb.pid")" 2>/dev/null) >/dev/null 2>&1 9>&- &
 fi

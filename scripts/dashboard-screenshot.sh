@@ -4,7 +4,7 @@
 # address, and saves what Chromium shows at its end.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/install-dependencies.sh --tests
+scripts/install-dependencies.sh test
 cmake --preset native >/dev/null
 cmake --build --preset native >/dev/null
 rm -f build/native/dashboard.png

@@ -4,7 +4,7 @@
 # decoded answer.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/install-dependencies.sh
+scripts/install-dependencies.sh demo
 cmake --preset native >/dev/null
 cmake --build --preset native >/dev/null
 bin=build/native/bin

@@ -1,14 +1,19 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing need, when missing.
-#   scripts/install-dependencies.sh [--tests]
-# Without --tests: what building and the demo need; with it also what only
-# the tests use (the dashboard's browser test: Chromium, its WebDriver and
-# Selenium for Debian's /usr/bin/python3).
+# Installs the Debian packages that are missing, for the demo or for the tests.
+#   install-dependencies.sh demo   what the demo needs: the native build
+#   install-dependencies.sh [test] that, and what the tests need on top: the
+#                                  Windows builds (64- and 32-bit), Wine, and
+#                                  for the dashboard's browser test Chromium,
+#                                  its WebDriver and Selenium (for Debian's
+#                                  /usr/bin/python3)
 set -eu
-packages="cmake ninja-build g++ pkg-config googletest libsqlite3-dev libcli11-dev nlohmann-json3-dev libasio-dev
-  libtomlplusplus-dev libcpp-httplib-dev g++-mingw-w64-x86-64-posix wine64 xvfb xauth"
-test_packages="chromium chromium-driver python3-selenium"
-[ "${1:-}" = --tests ] && packages="$packages $test_packages"
+demo_packages="cmake ninja-build g++ googletest libsqlite3-dev libcli11-dev nlohmann-json3-dev libasio-dev
+  pkg-config libtomlplusplus-dev libcpp-httplib-dev"
+test_packages="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine32:i386 xvfb xauth
+  chromium chromium-driver python3-selenium"
+
+packages="$demo_packages"
+[ "${1:-test}" = demo ] || packages="$packages $test_packages"
 missing=""
 for package in $packages; do
   dpkg -s "$package" >/dev/null 2>&1 || missing="$missing $package"
@@ -16,6 +21,12 @@ done
 [ -z "$missing" ] && exit 0
 echo "installing:$missing"
 run_as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
-run_as_root apt-get update -qq
+# Packages of another architecture (wine32:i386) need it known to dpkg first.
+for architecture in $(printf '%s\n' $missing | sed -n 's/.*:\(.*\)/\1/p' | sort -u); do
+  dpkg --print-foreign-architectures | grep -qx "$architecture" || run_as_root dpkg --add-architecture "$architecture"
+done
+# Others may be installing at the same time: wait for their lock.
+apt_get() { run_as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@"; }
+apt_get update -qq
 # shellcheck disable=SC2086
-run_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+apt_get install -y -qq $missing >/dev/null

@@ -122,18 +122,21 @@ protected:
     DeviceTest::TearDown();
   }
 
-  // A device folder on another file system than "\\Windows", as a storage
-  // card is on a device: a folder of /dev/shm (a memory file system), linked
-  // into the simulated device, or reached as Z:\\dev\\shm under Wine. Empty
-  // when the machine has none.
+  // A device folder on another volume than "\\Windows", as a storage card
+  // is on a device: on the simulated device a host folder mounted at
+  // "\\Card"; under Wine a folder of /dev/shm (a memory file system),
+  // reached as Z:\\dev\\shm. Empty when the machine has none.
   std::u16string OtherVolumeFolder() {
-    const std::filesystem::path shm = marvox::testing::OnSimulatedDevice() ? "/dev/shm" : "Z:\\dev\\shm";
+    if (marvox::testing::OnSimulatedDevice()) {
+      otherVolume_ = HostPath(u"\\").parent_path().string() + "-card";
+      MountVolume(u"\\Card", otherVolume_);
+      return u"\\Card\\";
+    }
+    const std::filesystem::path shm = "Z:\\dev\\shm";
     if (!std::filesystem::is_directory(shm)) return {};
     otherVolume_ = shm / ("marvox-card-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(otherVolume_);
-    if (!marvox::testing::OnSimulatedDevice()) return otherVolume_.u16string() + u"\\";
-    std::filesystem::create_directory_symlink(otherVolume_, HostPath(u"\\Card"));
-    return u"\\Card\\";
+    return otherVolume_.u16string() + u"\\";
   }
 
   // Nothing when there is no such file.

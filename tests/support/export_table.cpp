@@ -73,8 +73,12 @@ PeLayout PeHeaders(const Image& image) {
   if (At<std::uint32_t>(image, pe) != 0x00004550) throw std::runtime_error("not a PE image");
   const std::size_t coff = pe + 4;
   const std::size_t optional = coff + 20;
-  if (At<std::uint16_t>(image, optional) != 0x20B) throw std::runtime_error("not a PE32+ image");
-  return {optional + At<std::uint16_t>(image, coff + 16), At<std::uint16_t>(image, coff + 2), optional + 112};
+  // The data directories follow the optional header's fields, which are
+  // wider in a 64-bit image (PE32+) than in a 32-bit one (PE32).
+  const auto magic = At<std::uint16_t>(image, optional);
+  if (magic != 0x20B && magic != 0x10B) throw std::runtime_error("neither a PE32 nor a PE32+ image");
+  return {optional + At<std::uint16_t>(image, coff + 16), At<std::uint16_t>(image, coff + 2),
+          optional + (magic == 0x20B ? 112u : 96u)};
 }
 
 std::size_t FileOffset(const Image& image, const PeLayout& layout, std::uint32_t rva) {

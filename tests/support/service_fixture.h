@@ -21,6 +21,7 @@ protected:
     return *service_;
   }
   ServiceProcess& service() { return *service_; }
+  bool serviceStarted() const { return service_ && service_->started(); }
 
   // A connection that has shown the right token.
   std::unique_ptr<FrameSocket> Authenticated() {

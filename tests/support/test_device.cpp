@@ -60,6 +60,18 @@ void DeviceTest::Configure(const DeviceProfile& profile) {
 #endif
 }
 
+void DeviceTest::MountVolume(std::u16string_view deviceFolder, const fs::path& host) {
+#if MARVOX_SIMULATED_DEVICE
+  auto settings = sim::ReadSettings(folder_);
+  settings.volumes.push_back({text::ToUtf8(deviceFolder).value_or(""), host});
+  sim::CreateDevice(folder_, settings);
+#else
+  (void)deviceFolder;
+  (void)host;
+  ADD_FAILURE() << "volumes are the simulated device's";
+#endif
+}
+
 fs::path DeviceTest::HostPath(std::u16string_view devicePath) const {
 #if MARVOX_SIMULATED_DEVICE
   const auto host = sim::HostPath(devicePath);

@@ -33,6 +33,10 @@ protected:
   // Rewrites the simulated device's settings; skips the test on Windows.
   void Configure(const DeviceProfile& profile);
 
+  // Mounts the host folder host at a device folder, as a volume of the
+  // simulated device (see DeviceSettings); the simulated device only.
+  void MountVolume(std::u16string_view deviceFolder, const std::filesystem::path& host);
+
   // The host path of a device path (on Windows the path itself).
   std::filesystem::path HostPath(std::u16string_view devicePath) const;
 

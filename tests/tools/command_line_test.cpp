@@ -1,38 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "marvox/platform/host_modules.h"
-#include "marvox/platform/host_processes.h"
-#include "test_device.h"
+#include "command_line_fixture.h"
 
 namespace marvox {
 namespace {
-
-using namespace std::chrono_literals;
-
-struct ToolRun {
-  std::optional<int> status;
-  std::string output;  // standard output and error
-};
-
-// The device-side tools as a user runs them, on this test's device.
-class CommandLineTest : public testing::DeviceTest {
-protected:
-  ToolRun Run(const std::string& tool, const std::vector<std::string>& arguments) {
-    const auto outputFile = HostPath(ScratchPath(u"output")).string() + std::to_string(runs_++);
-    const auto process = platform::HostProcess::Start(
-        platform::ThisProgramFolder() / platform::ExecutableFileName(tool), arguments, outputFile);
-    if (!process) return {};
-    ToolRun run{process->WaitForExit(20s), {}};
-    std::ifstream in(outputFile, std::ios::binary);
-    run.output.assign(std::istreambuf_iterator<char>(in), {});
-    return run;
-  }
-
-private:
-  int runs_ = 0;
-};
 
 struct UsageErrorCase {
   const char* name;
@@ -61,8 +32,14 @@ INSTANTIATE_TEST_SUITE_P(
          "the request is not hex bytes: 0A0"},
         {"UnknownCall", "marvox-device", {"invoke", "CeFormatDisk"}, "is not one of the module's remote calls"},
         {"ServeWithoutAnAddress", "marvox-device", {"serve", "--listen", "panel"}, "panel is not an IP address"},
+        // Checked at once, not at the next logon.
+        {"AutostartWithAServeOptionOutOfRange", "marvox-device", {"autostart", "install", "--idle-timeout", "0"},
+         "--idle-timeout"},
+        {"AutostartWithoutWhatToDo", "marvox-device", {"autostart"}, "A subcommand is required"},
         {"SimulatorOption", "marvox-sim", {"create", "--locale", "German"}, "--locale"},
         {"SimulatorVersion", "marvox-sim", {"create", "--os", "4"}, "--os takes major.minor"},
+        {"SimulatorVolumeWithoutAHostFolder", "marvox-sim", {"create", "--volume", "\\Card"}, "--volume takes"},
+        {"SimulatorVolumeAtTheRoot", "marvox-sim", {"create", "--volume", "\\=/tmp"}, "--volume takes"},
         {"SimulatorListOfAKeyWithoutItsRoot", "marvox-sim", {"registry", "list", "HKLM\\Software"},
          "a key starts with a root key name"},
     }),
@@ -74,6 +51,32 @@ TEST_F(CommandLineTest, RuntimeInstalledIntoADirectoryWithoutItsClosingBackslash
   const auto run = Run("marvox-sim", {"install-runtime", "--dir", "\\Panel"});
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(std::filesystem::exists(HostPath(u"\\Panel\\BIN\\Marvox.EXE"))) << run.output;
+}
+
+TEST_F(CommandLineTest, SimulatorMountsAVolumeThatTheRuntimeGoesOnto) {
+  MARVOX_SIMULATED_DEVICE_ONLY("marvox-sim makes simulated devices");
+  const auto card = HostPath(u"\\").parent_path().string() + "-card";
+  const auto created = Run("marvox-sim", {"create", "--volume", "\\Storage Card=" + card});
+  EXPECT_EQ(created.status, 0) << created.output;
+  EXPECT_TRUE(std::filesystem::is_directory(card)) << created.output;
+  const auto installed = Run("marvox-sim", {"install-runtime", "--dir", "\\storage card"});
+  EXPECT_EQ(installed.status, 0) << installed.output;
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(card) / "BIN" / "Marvox.EXE")) << installed.output;
+  const auto shown = Run("marvox-sim", {"show"});
+  EXPECT_NE(shown.output.find("volume: \\Storage Card = " + card), std::string::npos) << shown.output;
+  std::filesystem::remove_all(card);
+}
+
+// A folder of the device that links out of it is no place to install into.
+TEST_F(CommandLineTest, RuntimeIsNotInstalledThroughALink) {
+  MARVOX_SIMULATED_DEVICE_ONLY("marvox-sim makes simulated devices");
+  const auto outside = HostPath(u"\\").parent_path().string() + "-outside";
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directory_symlink(outside, HostPath(u"\\Panel"));
+  const auto run = Run("marvox-sim", {"install-runtime", "--dir", "\\Panel\\"});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(std::filesystem::is_empty(outside)) << run.output;
+  std::filesystem::remove_all(outside);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The device service: loads the module and answers remote calls, once from
 // the command line or for desktop clients over the network.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <iostream>
 
+#include "autostart_command.h"
 #include "command_line.h"
 #include "invoke_command.h"
 #include "marvox/host/remote_module.h"
+#include "marvox/host/service_token.h"
 #include "marvox/platform/host_modules.h"
 #include "serve_command.h"
 #if MARVOX_SIMULATED_DEVICE
@@ -49,15 +53,49 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
   serveCommand->add_flag("--trace", serve.traceBytes, "log the request and reply bytes of every call");
+  serveCommand->add_option("--log-file", serve.logFile,
+                           "log into FILE instead of standard error, the oldest lines dropped: FILE, FILE.1 ... FILE.3");
+  serveCommand->add_option("--log-file-bytes", serve.logFileBytes, "the size each log file is capped at")
+      ->capture_default_str()
+      ->check(CLI::Range(std::uint64_t{4096}, std::uint64_t{1} << 30));
+
+  auto* autostartCommand =
+      app.add_subcommand("autostart", "start the service when this user logs on, in this user's session (Windows)")
+          ->require_subcommand(1);
+  auto* installCommand =
+      autostartCommand->add_subcommand("install", "register \"serve\" with the serve options that follow")->prefix_command();
+  autostartCommand->add_subcommand("uninstall", "remove the registration");
 
   if (const auto status = marvox::tools::ParseCommandLine(app, argc, argv)) return *status;
 #if MARVOX_SIMULATED_DEVICE
-  if (!device.empty()) marvox::sim::UseDevice(device);
+  // Chosen once, before the service starts a thread: the programs that calls
+  // start are on this device too.
+  marvox::sim::UseDevice(device.empty() ? marvox::sim::SelectedDeviceFolder() : device);
 #endif
+  if (*autostartCommand) {
+    if (!*installCommand) return marvox::service::RunAutostartUninstall(std::cout, std::cerr);
+    marvox::service::AutostartInstall install{installCommand->remaining()};
+    if (app.get_option("--module")->count() > 0) install.modulePath = std::filesystem::absolute(modulePath);
+    // The serve options are checked now, as serve would check them at logon.
+    std::vector<std::string> serveWords = {"serve"};
+    serveWords.insert(serveWords.end(), install.serveArguments.begin(), install.serveArguments.end());
+    std::reverse(serveWords.begin(), serveWords.end());
+    app.clear();
+    try {
+      app.parse(serveWords);
+    } catch (const CLI::ParseError& error) {
+      return app.exit(error) == 0 ? 0 : 2;
+    }
+    install.tokenFile = std::filesystem::absolute(serve.tokenFile.empty() ? marvox::host::DefaultServiceTokenFile()
+                                                                           : serve.tokenFile);
+    install.logFileGiven = !serve.logFile.empty();
+    return marvox::service::RunAutostartInstall(install, std::cout, std::cerr);
+  }
   // Paths of this machine are taken before the current folder moves to the device's root.
   modulePath = std::filesystem::absolute(modulePath);
   if (!serve.tokenFile.empty()) serve.tokenFile = std::filesystem::absolute(serve.tokenFile);
   if (!serve.portFile.empty()) serve.portFile = std::filesystem::absolute(serve.portFile);
+  if (!serve.logFile.empty()) serve.logFile = std::filesystem::absolute(serve.logFile);
   marvox::platform::EnterDeviceRoot();
   if (*serveCommand) {
     serve.modulePath = modulePath;

@@ -6,7 +6,9 @@
 #include <iostream>
 
 #include "call_service.h"
+#include "capped_log_file.h"
 #include "marvox/host/service_token.h"
+#include "session_end_stop.h"
 
 namespace marvox::service {
 namespace {
@@ -27,7 +29,13 @@ bool WritePortFile(const std::filesystem::path& file, std::uint16_t port) {
 }  // namespace
 
 int RunServe(const ServeOptions& options) {
-  ServiceLog log(std::cerr, options.traceBytes);
+  std::unique_ptr<CappedLogFile> logFile;
+  if (!options.logFile.empty() && !(logFile = CappedLogFile::Open(options.logFile, options.logFileBytes))) {
+    std::cerr << "marvox-device: cannot write the log file " << options.logFile.string() << "\n";
+    return 1;
+  }
+  std::ostream logFileStream(logFile.get());
+  ServiceLog log(logFile ? logFileStream : std::cerr, options.traceBytes);
   asio::error_code badAddress;
   const auto address = asio::ip::make_address(options.address, badAddress);
   if (badAddress) {
@@ -64,8 +72,9 @@ int RunServe(const ServeOptions& options) {
 #ifdef SIGBREAK
   signals.add(SIGBREAK);
 #endif
-  signals.async_wait([&](const asio::error_code& error, int) {
-    if (error) return;
+  bool stopping = false;
+  const auto stop = [&] {
+    if (std::exchange(stopping, true)) return;
     log.Line("stopping: running calls are answered first (a second signal stops at once)");
     signals.async_wait([&](const asio::error_code& again, int) {
       if (again) return;
@@ -73,7 +82,11 @@ int RunServe(const ServeOptions& options) {
       std::_Exit(1);
     });
     service.Shutdown([&] { signals.cancel(); });
+  };
+  signals.async_wait([&](const asio::error_code& error, int) {
+    if (!error) stop();
   });
+  const auto sessionEnd = StopAtSessionEnd(io, endpoint.port(), stop, log);
   // A handler that fails costs its connection at most, never the service.
   for (;;) {
     try {
@@ -84,6 +97,7 @@ int RunServe(const ServeOptions& options) {
     }
   }
   log.Line("stopped");
+  if (sessionEnd) sessionEnd->Stopped();
   return 0;
 }
 

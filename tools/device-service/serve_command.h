@@ -15,10 +15,14 @@ struct ServeOptions {
   std::filesystem::path portFile;
   ServiceLimits limits;
   bool traceBytes = false;
+  // Empty: the log goes to standard error.
+  std::filesystem::path logFile;
+  std::uint64_t logFileBytes = 4u << 20;
 };
 
 // Answers remote calls over the network until SIGINT or SIGTERM (on Windows
-// also the console's break event); a second signal ends it at once. The exit
+// also the console's break event, and the end of the user's session); a
+// second signal ends it at once. The exit
 // status tells a clean stop (0), a service that could not start (1) and a
 // usage error (2).
 int RunServe(const ServeOptions& options);

@@ -26,23 +26,46 @@ asio::error_code ServiceClient::Await(Operation operation, const std::string& do
 
 ServiceClient::ServiceClient(const std::string& host, std::uint16_t port, std::string_view token,
                              std::chrono::milliseconds timeout)
-    : socket_(io_), timeout_(timeout), service_(host + " port " + std::to_string(port)) {
+    : ServiceClient(timeout) {
+  Connect(host, port, token);
+}
+
+ServiceClient::ServiceClient(std::chrono::milliseconds timeout) : socket_(io_), timeout_(timeout) {}
+
+void ServiceClient::Connect(const std::string& host, std::uint16_t port, std::string_view token) {
+  service_ = host + " port " + std::to_string(port);
   asio::error_code error;
   asio::ip::tcp::resolver resolver(io_);
   const auto endpoints = resolver.resolve(host, std::to_string(port), error);
   if (error)
     throw ClientFailure("cannot find the device service's host " + host + ": " + error.message(),
-                        FailureKind::unreachable);
+                        FailureKind::unreachable, error);
   error = Await([&](auto handler) { asio::async_connect(socket_, endpoints, handler); }, "connecting");
   if (error)
     throw ClientFailure("cannot connect to the device service at " + service_ + ": " + error.message() +
                             " (is it running?)",
-                        FailureKind::unreachable);
+                        FailureKind::unreachable, error);
   Write(protocol::EncodeHello(token));
   const auto answer = ReadFrame();
   if (answer.kind != static_cast<std::uint8_t>(protocol::FrameKind::welcome) || !protocol::DecodeWelcome(answer.body))
     throw ClientFailure("the device service at " + service_ + " did not welcome this client");
-  welcomed_ = true;
+}
+
+void ServiceClient::Cancel() {
+  asio::post(io_, [this] {
+    cancelled_ = true;
+    io_.stop();
+  });
+}
+
+bool ServiceClient::StillOpen() {
+  if (!socket_.is_open()) return false;
+  asio::error_code error, ignored;
+  socket_.non_blocking(true, error);
+  std::uint8_t unasked = 0;
+  if (!error) socket_.receive(asio::buffer(&unasked, 1), asio::socket_base::message_peek, error);
+  socket_.non_blocking(false, ignored);
+  return error == asio::error::would_block;
 }
 
 protocol::Bytes ServiceClient::Call(std::string_view name, std::span<const std::uint8_t> request) {
@@ -57,20 +80,23 @@ void ServiceClient::Finish(const bool& finished, const std::string& doing) {
   io_.restart();
   if (timeout_.count() > 0) io_.run_for(timeout_);
   else io_.run();
-  if (finished) return;
+  if (finished && !cancelled_) return;
   asio::error_code ignored;
   socket_.close(ignored);
   io_.restart();
   io_.run();
+  if (cancelled_) throw ClientFailure("the conversation with the device service was cancelled", FailureKind::cancelled);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", std::chrono::duration<double>(timeout_).count());
   throw ClientFailure("the device service at " + service_ + " did not answer within " + seconds + " while " + doing,
-                      welcomed_ ? FailureKind::failed : FailureKind::unreachable);
+                      FailureKind::timedOut);
 }
 
 void ServiceClient::Write(const protocol::Bytes& frame) {
   const auto error = Await([&](auto handler) { asio::async_write(socket_, asio::buffer(frame), handler); }, "sending");
-  if (error) throw ClientFailure("the device service at " + service_ + " went away: " + error.message());
+  if (error)
+    throw ClientFailure("the device service at " + service_ + " went away: " + error.message(), FailureKind::broken,
+                        error);
 }
 
 // An error frame from the service becomes a failure in its words.
@@ -88,8 +114,11 @@ protocol::Frame ServiceClient::ReadFrame() {
     frame.kind = body[0];
     frame.body.assign(body.begin() + 1, body.end());
   }
-  if (error == asio::error::eof) throw ClientFailure("the device service at " + service_ + " closed the connection");
-  if (error) throw ClientFailure("the connection to the device service at " + service_ + " failed: " + error.message());
+  if (error == asio::error::eof)
+    throw ClientFailure("the device service at " + service_ + " closed the connection", FailureKind::broken, error);
+  if (error)
+    throw ClientFailure("the connection to the device service at " + service_ + " failed: " + error.message(),
+                        FailureKind::broken, error);
   if (frame.kind == static_cast<std::uint8_t>(protocol::FrameKind::error)) {
     const auto refusal = protocol::DecodeError(frame.body);
     if (!refusal) throw ClientFailure("the device service sent a malformed error frame");
@@ -97,9 +126,7 @@ protocol::Frame ServiceClient::ReadFrame() {
                             (refusal->message.empty() || refusal->message == protocol::Describe(refusal->code)
                                  ? std::string()
                                  : " (" + refusal->message + ")"),
-                        refusal->code == protocol::ErrorCode::authenticationFailed ? FailureKind::tokenRefused
-                                                                                   : FailureKind::failed,
-                        protocol::EndsConnection(refusal->code));
+                        FailureKind::refused, {}, refusal->code);
   }
   return frame;
 }

@@ -2,10 +2,12 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include <asio.hpp>
 
@@ -13,22 +15,25 @@
 
 namespace marvox::client {
 
-// How a conversation with the device service failed.
+// Why a conversation with the device service failed, for callers that
+// answer each reason in their own way.
 enum class FailureKind {
-  unreachable,   // no service answered at the address: no connection, or no welcome in time
-  tokenRefused,  // the service refused the token
-  failed,        // anything else: a refusal, a protocol error, no reply in time
+  unreachable,  // no connection could be made; system tells why
+  timedOut,     // the service did not answer in time
+  refused,      // the service sent an error frame; refusal holds its code
+  broken,       // the connection was lost, or a frame broke the protocol
+  cancelled,    // Cancel ended it
 };
 
 // The conversation with the device service failed: no connection, the token
 // refused, a protocol error, or no answer in time.
 struct ClientFailure : std::runtime_error {
-  explicit ClientFailure(const std::string& message, FailureKind kind = FailureKind::failed,
-                         bool connectionEnded = true)
-      : std::runtime_error(message), kind(kind), connectionEnded(connectionEnded) {}
+  explicit ClientFailure(const std::string& what, FailureKind kind = FailureKind::broken, std::error_code system = {},
+                         std::optional<protocol::ErrorCode> refusal = std::nullopt)
+      : std::runtime_error(what), kind(kind), system(system), refusal(refusal) {}
   FailureKind kind;
-  // False for a call that the service refused on a connection it keeps.
-  bool connectionEnded;
+  std::error_code system;
+  std::optional<protocol::ErrorCode> refusal;
 };
 
 // One connection to the device service, authenticated with the token.
@@ -37,8 +42,18 @@ public:
   // No limit when timeout is zero.
   ServiceClient(const std::string& host, std::uint16_t port, std::string_view token,
                 std::chrono::milliseconds timeout);
+  // Not connected yet: Connect makes the connection, which another thread
+  // may Cancel meanwhile.
+  explicit ServiceClient(std::chrono::milliseconds timeout);
+  void Connect(const std::string& host, std::uint16_t port, std::string_view token);
   // The reply bytes of one remote call.
   protocol::Bytes Call(std::string_view name, std::span<const std::uint8_t> request);
+  // From any thread: the connecting or call under way (or the next one)
+  // fails as cancelled.
+  void Cancel();
+  // Whether the connection still stands: the service has neither closed it
+  // nor sent anything unasked (as it does when it ends an idle connection).
+  bool StillOpen();
 
 private:
   protocol::Frame ReadFrame();
@@ -52,8 +67,7 @@ private:
   asio::ip::tcp::socket socket_;
   std::chrono::milliseconds timeout_;
   std::string service_;
-  // Until the welcome, a silent or vanished service is one not reached.
-  bool welcomed_ = false;
+  bool cancelled_ = false;  // on the thread that runs io_
 };
 
 }  // namespace marvox::client

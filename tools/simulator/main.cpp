@@ -29,11 +29,22 @@ bool ParseVersion(const std::string& text, marvox::sim::DeviceSettings& settings
 void InstallRuntime(std::string directory) {
   if (!directory.empty() && directory.back() != '\\') directory += '\\';
   const std::string target = directory.empty() ? "\\Windows\\Marvox.EXE" : directory + "BIN\\Marvox.EXE";
-  const auto host = marvox::sim::HostPath(marvox::text::FromUtf8(target).value_or(u""));
-  if (!host) throw std::runtime_error("not a device path: " + target);
-  fs::create_directories(host->parent_path());
-  fs::copy_file(marvox::platform::ThisProgramFolder() / "marvox-runtime", *host, fs::copy_options::overwrite_existing);
-  std::cout << "runtime installed: " << target << " (" << host->string() << ")\n";
+  const auto devicePath = marvox::text::FromUtf8(target);
+  if (!devicePath) throw std::runtime_error("not a device path: " + target);
+  marvox::sim::CopyIntoDevice(marvox::platform::ThisProgramFolder() / "marvox-runtime", *devicePath, true);
+  std::cout << "runtime installed: " << target << " (" << marvox::sim::HostPath(*devicePath).value_or("?").string()
+            << ")\n";
+}
+
+// "\\Card=/srv/card" into a volume; its host folder is taken from the current folder.
+bool ParseVolume(const std::string& text, marvox::sim::DeviceSettings& settings) {
+  const auto equals = text.find('=');
+  if (equals == std::string::npos || equals + 1 == text.size()) return false;
+  const auto folder = text.substr(0, equals);
+  const auto folderText = marvox::text::FromUtf8(folder);
+  if (!folderText || !marvox::sim::IsMountFolder(*folderText)) return false;
+  settings.volumes.push_back({folder, fs::absolute(text.substr(equals + 1))});
+  return true;
 }
 
 }  // namespace
@@ -54,6 +65,10 @@ int main(int argc, char** argv) {
   create->add_option("--locale", settings.locale, "user default locale identifier")->capture_default_str();
   bool withoutRegCopyFile = false;
   create->add_flag("--without-RegCopyFile", withoutRegCopyFile, "a core library that lacks the registry copy function");
+  std::vector<std::string> volumes;
+  create->add_option("--volume", volumes,
+                     "a host folder mounted at a device folder, as a storage card: DEVICE-FOLDER=HOST-FOLDER, "
+                     "such as '\\Storage Card=/srv/card' (repeatable)");
 
   auto* show = app.add_subcommand("show", "print the device's folder and settings");
 
@@ -71,6 +86,13 @@ int main(int argc, char** argv) {
       if (!ParseVersion(version, settings)) {
         std::cerr << "marvox-sim: --os takes major.minor, such as 4.10\n";
         return 2;
+      }
+      for (const auto& volume : volumes) {
+        if (!ParseVolume(volume, settings)) {
+          std::cerr << "marvox-sim: --volume takes DEVICE-FOLDER=HOST-FOLDER, such as '\\Storage Card=/srv/card': "
+                    << volume << "\n";
+          return 2;
+        }
       }
       if (!platformType.empty()) settings.platformType = platformType;
       settings.coreHasRegCopyFile = !withoutRegCopyFile;
@@ -96,6 +118,9 @@ int main(int argc, char** argv) {
                 << "platform type: " << shown.platformType.value_or("(unset)") << "\n"
                 << "locale: " << shown.locale << "\n"
                 << "core library exports RegCopyFile: " << (shown.coreHasRegCopyFile ? "yes" : "no") << "\n";
+      for (const auto& volume : shown.volumes) {
+        std::cout << "volume: " << volume.folder << " = " << volume.host.string() << "\n";
+      }
     } else {
       return marvox::simulator::RunRegistryCommand(registry, registryOptions);
     }

@@ -1,9 +1,9 @@
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
 
+#include "device_install.h"
 #include "marvox/sim/device.h"
 
 namespace marvox::sim {
@@ -20,15 +20,23 @@ fs::path CoreLibrarySource(const DeviceSettings& settings) {
          (settings.coreHasRegCopyFile ? "marvox-coredll.so" : "marvox-coredll-without-RegCopyFile.so");
 }
 
+// The system files go in as any file does, through no link. Each volume's
+// folder is made in the device's own file system, where listings show it,
+// and its host folder when missing.
 void InstallSystemFiles(const fs::path& folder, const DeviceSettings& settings) {
-  const auto windows = FileSystemRoot(folder) / "Windows";
-  fs::create_directories(windows);
+  const auto layout = LayoutOf(folder, settings);
+  fs::create_directories(layout.root);
   fs::create_directories(RunTimeFolder(folder));
   // Copied, not linked: a device keeps working while the build tree changes,
   // and a library being rewritten is never mapped half-way.
-  const auto staged = windows / (".coredll.dll." + std::to_string(getpid()));
-  fs::copy_file(CoreLibrarySource(settings), staged, fs::copy_options::overwrite_existing);
-  fs::rename(staged, windows / "coredll.dll");
+  CopyIntoDevice(layout, CoreLibrarySource(settings), u"\\Windows\\coredll.dll", MissingFolders::Made);
+  for (const auto& volume : layout.volumes) {
+    fs::create_directories(volume.host);
+    if (MakeFolders(layout.root, volume.names) != platform::FileError::None) {
+      throw fs::filesystem_error("cannot make the folder of a volume", layout.root,
+                                 std::make_error_code(std::errc::not_a_directory));
+    }
+  }
 }
 
 std::mutex& CreationLock() {
@@ -62,14 +70,14 @@ fs::path SelectedDeviceFolder() {
   return named && *named ? fs::path(named) : DefaultDeviceFolder();
 }
 
+// Only read: threads may ask at any time, while the environment is written
+// only by UseDevice, before any thread starts.
 fs::path CurrentDeviceFolder() {
-  const char* named = std::getenv(kDeviceVariable);
   const fs::path folder = SelectedDeviceFolder();
   if (!fs::exists(SettingsFile(folder))) {
     std::lock_guard guard(CreationLock());
     if (!fs::exists(SettingsFile(folder))) CreateDevice(folder, DeviceSettings{});
   }
-  if (!named || !*named) UseDevice(folder);
   return folder;
 }
 

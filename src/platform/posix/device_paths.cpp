@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "marvox/sim/device.h"
-#include "marvox/text/letter_case.h"
 #include "marvox/text/utf16.h"
 
 namespace marvox::sim {
@@ -28,19 +27,6 @@ std::optional<std::vector<std::string>> SplitDevicePath(std::u16string_view devi
   return components;
 }
 
-std::string MatchEntry(const fs::path& directory, const std::string& name) {
-  std::error_code error;
-  if (fs::exists(fs::symlink_status(directory / name, error))) return name;
-  const auto wanted = text::FromUtf8(name);
-  if (!wanted) return name;
-  for (fs::directory_iterator entry(directory, error), end; !error && entry != end; entry.increment(error)) {
-    const auto candidate = entry->path().filename().string();
-    const auto candidateText = text::FromUtf8(candidate);
-    if (candidateText && text::EqualsIgnoreCase(*candidateText, *wanted)) return candidate;
-  }
-  return name;
-}
-
 std::string RunTimeFileName(std::u16string_view name) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string file;
@@ -62,15 +48,6 @@ std::optional<fs::path> DeviceFolderIfAvailable() {
   } catch (const std::exception&) {
     return std::nullopt;
   }
-}
-
-std::optional<fs::path> HostPath(std::u16string_view devicePath) {
-  const auto components = SplitDevicePath(devicePath);
-  const auto folder = DeviceFolderIfAvailable();
-  if (!components || !folder) return std::nullopt;
-  fs::path host = FileSystemRoot(*folder);
-  for (const auto& component : *components) host /= MatchEntry(host, component);
-  return host;
 }
 
 }  // namespace marvox::sim

@@ -11,10 +11,6 @@ namespace marvox::sim {
 // Nothing when a component is "." or "..", or the text is not valid UTF-16.
 std::optional<std::vector<std::string>> SplitDevicePath(std::u16string_view devicePath);
 
-// The entry of directory whose name is name, or else the first one whose name
-// equals it without regard to letter case; the name itself when none does.
-std::string MatchEntry(const std::filesystem::path& directory, const std::string& name);
-
 // A file name for a name of the device's run-time objects (locks, shared
 // blocks): letters and digits as they are, every other byte of its UTF-8 as
 // % and two hex digits, so that no name leaves the folder it is meant for.

@@ -27,6 +27,16 @@ void ParseSwitch(const std::string& text, bool& into) {
   else if (text == "no") into = false;
 }
 
+constexpr std::string_view kVolumeKey = "volume";
+
+// The device folder of a volume's key, "volume \Storage Card"; empty for
+// every other key.
+std::string VolumeFolder(const std::string& key) {
+  if (key.size() <= kVolumeKey.size() || key.compare(0, kVolumeKey.size(), kVolumeKey) != 0) return {};
+  const char separator = key[kVolumeKey.size()];
+  return separator == ' ' || separator == '\t' ? Trim(std::string_view(key).substr(kVolumeKey.size())) : std::string();
+}
+
 }  // namespace
 
 std::filesystem::path SettingsFile(const std::filesystem::path& folder) { return folder / "device.conf"; }
@@ -51,6 +61,9 @@ DeviceSettings ReadSettings(const std::filesystem::path& folder) {
     else if (key == "platform-type") settings.platformType = value;
     else if (key == "locale") ParseNumber(value, settings.locale);
     else if (key == "core.RegCopyFile") ParseSwitch(value, settings.coreHasRegCopyFile);
+    else if (const auto folder = VolumeFolder(key); !folder.empty() && !value.empty()) {
+      settings.volumes.push_back({folder, value});
+    }
   }
   return settings;
 }
@@ -70,7 +83,12 @@ void WriteSettings(const std::filesystem::path& folder, const DeviceSettings& se
   }
   text << "locale = " << settings.locale << "\n"
        << "# whether the core library exports RegCopyFile (yes or no; takes effect when the device is created)\n"
-       << "core.RegCopyFile = " << (settings.coreHasRegCopyFile ? "yes" : "no") << "\n";
+       << "core.RegCopyFile = " << (settings.coreHasRegCopyFile ? "yes" : "no") << "\n"
+       << "# a host folder mounted at a device folder, as a storage card: volume DEVICE-FOLDER = HOST-FOLDER\n";
+  if (settings.volumes.empty()) text << "# volume \\Storage Card = /srv/panel-card\n";
+  for (const auto& volume : settings.volumes) {
+    text << kVolumeKey << " " << volume.folder << " = " << volume.host.string() << "\n";
+  }
   const auto path = SettingsFile(folder);
   const auto staged = std::filesystem::path(path).concat("." + std::to_string(getpid()));
   {

@@ -1,46 +1,21 @@
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <limits>
 
-#include "marvox/sim/device.h"
+#include "device_entries.h"
 #include "posix_platform.h"
 
 namespace marvox::sim {
 namespace {
 
-namespace fs = std::filesystem;
 using platform::FileError;
 
-FileError ErrorOf(int error, const fs::path& path = {}) {
-  switch (error) {
-    case ENOENT: {
-      std::error_code ignored;
-      return path.empty() || fs::is_directory(path.parent_path(), ignored) ? FileError::NotFound : FileError::BadPath;
-    }
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return FileError::BadPath;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS: return FileError::AccessDenied;
-    case EMFILE:
-    case ENFILE: return FileError::TooManyOpenFiles;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return FileError::DiskFull;
-    case EINVAL:
-    case EOVERFLOW: return FileError::BadSeek;
-    case EIO: return FileError::HardIo;
-    case EXDEV: return FileError::NotSameVolume;
-    default: return FileError::Generic;
-  }
-}
-
-int Descriptor(platform::FileHandle file) { return static_cast<int>(file); }
+int DescriptorOf(platform::FileHandle file) { return static_cast<int>(file); }
 
 // Sharing through open-file-description locks, which hold between processes
 // and between two opens in one process alike, and go with the descriptor.
@@ -79,12 +54,12 @@ int OpenFlags(const platform::FileOpenMode& mode) {
 
 FileError Opened(int descriptor, const platform::FileOpenMode& mode) {
   struct stat status {};
-  if (fstat(descriptor, &status) != 0) return ErrorOf(errno);
+  if (fstat(descriptor, &status) != 0) return FileErrorOf(errno);
   if (S_ISDIR(status.st_mode)) return FileError::AccessDenied;
   if (!TakeSharingLock(descriptor, mode)) {
-    return errno == EAGAIN || errno == EACCES ? FileError::SharingViolation : ErrorOf(errno);
+    return errno == EAGAIN || errno == EACCES ? FileError::SharingViolation : FileErrorOf(errno);
   }
-  if (mode.creation == platform::FileCreation::CreateOrEmpty && ftruncate(descriptor, 0) != 0) return ErrorOf(errno);
+  if (mode.creation == platform::FileCreation::CreateOrEmpty && ftruncate(descriptor, 0) != 0) return FileErrorOf(errno);
   return FileError::None;
 }
 
@@ -96,36 +71,54 @@ FileError Transfer(std::size_t count, std::size_t& done, Step step) {
   while (done < count) {
     const ssize_t moved = step(done);
     if (moved < 0 && errno == EINTR) continue;
-    if (moved < 0) return ErrorOf(errno);
+    if (moved < 0) return FileErrorOf(errno);
     if (moved == 0) break;
     done += static_cast<std::size_t>(moved);
   }
   return FileError::None;
 }
 
-// A file without write permission is read-only on the device, and the device
-// neither replaces nor deletes it (the host would, rename and unlink ignore
-// the file's own mode).
-bool IsReadOnlyFile(const fs::path& path) {
-  struct stat status {};
-  return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
+// Opens a path given in the letter case of its names in one step: beneath
+// the volume's folder and through no link. ENOENT also when a name is there
+// in another letter case, which only a walk through the folders finds.
+int OpenAtOnce(const VolumePath& path, int flags) {
+  std::string relative;
+  for (const auto& name : path.names) relative += (relative.empty() ? "" : "/") + name;
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>((flags & ~O_CREAT) | O_NOFOLLOW);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(syscall(SYS_openat2, path.root.get(), relative.c_str(), &how, sizeof how));
 }
 
-// The folder holding path, made durable after an entry of it changed.
-void SyncFolderOf(const fs::path& path) {
-  const int folder = open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return;
-  fsync(folder);
-  close(folder);
+// A file without write permission is read-only on the device, and the device
+// neither replaces nor deletes it (the host would, rename and unlink ignore
+// the file's own mode); a link is none of the device's files.
+FileError Untouchable(const DeviceEntry& entry) {
+  struct stat status {};
+  if (fstatat(entry.folder.get(), entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return FileError::None;
+  if (S_ISLNK(status.st_mode)) return FileError::BadPath;
+  if (S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) return FileError::AccessDenied;
+  return FileError::None;
 }
 
 }  // namespace
 
 FileError DeviceFileSystem::Open(std::u16string_view path, platform::FileOpenMode mode, platform::FileHandle& file) {
-  const auto host = HostPath(path);
-  if (!host || host->filename().empty()) return FileError::BadPath;
-  const int descriptor = open(host->c_str(), OpenFlags(mode), 0644);
-  if (descriptor < 0) return ErrorOf(errno, *host);
+  const auto layout = CurrentDeviceLayout();
+  if (!layout) return FileError::BadPath;
+  VolumePath target;
+  if (const auto error = EnterVolume(*layout, path, target); error != FileError::None) return error;
+  if (target.names.empty()) return FileError::AccessDenied;  // a volume's folder
+  const int flags = OpenFlags(mode);
+  int descriptor = OpenAtOnce(target, flags);
+  // Not there as named, or the system has no such call or refuses it (a
+  // sandbox may): a walk through the folders.
+  if (descriptor < 0 && (errno == ENOENT || errno == ENOSYS || errno == EPERM)) {
+    DeviceEntry entry;
+    if (const auto error = FindEntry(std::move(target), entry); error != FileError::None) return error;
+    descriptor = openat(entry.folder.get(), entry.name.c_str(), flags | O_NOFOLLOW, 0644);
+  }
+  if (descriptor < 0) return FileErrorOf(errno);
   if (const auto error = Opened(descriptor, mode); error != FileError::None) {
     close(descriptor);
     return error;
@@ -136,14 +129,14 @@ FileError DeviceFileSystem::Open(std::u16string_view path, platform::FileOpenMod
 
 FileError DeviceFileSystem::Read(platform::FileHandle file, std::span<std::uint8_t> into, std::size_t& read) {
   return Transfer(into.size(), read, [&](std::size_t done) {
-    return ::read(Descriptor(file), into.data() + done, into.size() - done);
+    return ::read(DescriptorOf(file), into.data() + done, into.size() - done);
   });
 }
 
 FileError DeviceFileSystem::Write(platform::FileHandle file, std::span<const std::uint8_t> bytes,
                                   std::size_t& written) {
   return Transfer(bytes.size(), written, [&](std::size_t done) {
-    return ::write(Descriptor(file), bytes.data() + done, bytes.size() - done);
+    return ::write(DescriptorOf(file), bytes.data() + done, bytes.size() - done);
   });
 }
 
@@ -153,41 +146,46 @@ FileError DeviceFileSystem::Seek(platform::FileHandle file, std::int64_t offset,
   const int whence = origin == platform::SeekOrigin::Begin ? SEEK_SET
                      : origin == platform::SeekOrigin::Current ? SEEK_CUR
                                                                 : SEEK_END;
-  const off_t reached = lseek(Descriptor(file), static_cast<off_t>(offset), whence);
-  if (reached < 0) return ErrorOf(errno);
+  const off_t reached = lseek(DescriptorOf(file), static_cast<off_t>(offset), whence);
+  if (reached < 0) return FileErrorOf(errno);
   position = static_cast<std::uint64_t>(reached);
   return FileError::None;
 }
 
 FileError DeviceFileSystem::Flush(platform::FileHandle file) {
-  return fsync(Descriptor(file)) == 0 ? FileError::None : ErrorOf(errno);
+  return fsync(DescriptorOf(file)) == 0 ? FileError::None : FileErrorOf(errno);
 }
 
 FileError DeviceFileSystem::Close(platform::FileHandle file) {
   // The descriptor is released even when close reports an error.
-  return close(Descriptor(file)) == 0 || errno == EINTR ? FileError::None : ErrorOf(errno);
+  return close(DescriptorOf(file)) == 0 || errno == EINTR ? FileError::None : FileErrorOf(errno);
 }
 
 FileError DeviceFileSystem::Delete(std::u16string_view path) {
-  const auto host = HostPath(path);
-  if (!host) return FileError::BadPath;
-  if (IsReadOnlyFile(*host)) return FileError::AccessDenied;
-  if (unlink(host->c_str()) != 0) return ErrorOf(errno, *host);
-  SyncFolderOf(*host);
+  DeviceEntry entry;
+  if (const auto error = FindEntry(path, entry); error != FileError::None) return error;
+  if (entry.name.empty()) return FileError::AccessDenied;  // a volume's folder
+  if (const auto error = Untouchable(entry); error != FileError::None) return error;
+  if (unlinkat(entry.folder.get(), entry.name.c_str(), 0) != 0) return FileErrorOf(errno);
+  SyncFolder(entry.folder.get());
   return FileError::None;
 }
 
 // rename(2) is the one step; the folder is synced so that the step itself
 // survives a crash. Once rename has succeeded the target holds the new
 // content, so a failing folder sync is not reported as a failed replace.
+// Volumes are apart as on the device, wherever their host folders are.
 FileError DeviceFileSystem::Replace(std::u16string_view replacement, std::u16string_view target) {
-  const auto from = HostPath(replacement);
-  const auto to = HostPath(target);
-  if (!from || !to || to->filename().empty()) return FileError::BadPath;
-  if (IsReadOnlyFile(*to)) return FileError::AccessDenied;
-  if (rename(from->c_str(), to->c_str()) != 0) return ErrorOf(errno, *to);
-  SyncFolderOf(*to);
-  if (from->parent_path() != to->parent_path()) SyncFolderOf(*from);
+  DeviceEntry from, to;
+  if (const auto error = FindEntry(replacement, from); error != FileError::None) return error;
+  if (const auto error = FindEntry(target, to); error != FileError::None) return error;
+  if (from.name.empty() || to.name.empty()) return FileError::BadPath;
+  if (from.volume != to.volume) return FileError::NotSameVolume;
+  if (EntryType(from.folder.get(), from.name) == S_IFLNK) return FileError::BadPath;
+  if (const auto error = Untouchable(to); error != FileError::None) return error;
+  if (renameat(from.folder.get(), from.name.c_str(), to.folder.get(), to.name.c_str()) != 0) return FileErrorOf(errno);
+  SyncFolder(to.folder.get());
+  if (from.host.parent_path() != to.host.parent_path()) SyncFolder(from.folder.get());
   return FileError::None;
 }
 

@@ -1,18 +1,16 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "device_paths.h"
-#include "marvox/sim/device.h"
+#include "device_entries.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/utf16.h"
 #include "posix_platform.h"
 
 namespace marvox::sim {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::uint32_t kAttributeReadOnly = 0x01;
 constexpr std::uint32_t kAttributeArchive = 0x20;
@@ -41,17 +39,15 @@ bool MatchesPattern(std::u16string_view name, std::u16string_view pattern) {
   return p == pattern.size();
 }
 
-// The first entry of directory, in name order, that the pattern matches.
-std::optional<fs::path> FirstMatch(const fs::path& directory, std::u16string_view pattern) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (fs::directory_iterator entry(directory, error), end; !error && entry != end; entry.increment(error)) {
-    names.push_back(entry->path().filename().string());
-  }
+// The first entry of folder, in name order, that the pattern matches and
+// that is no link; its name, and its status in status.
+std::optional<std::string> FirstMatch(int folder, std::u16string_view pattern, struct stat& status) {
+  auto names = FolderNames(folder);
   std::sort(names.begin(), names.end());
   for (const auto& name : names) {
     const auto nameText = text::FromUtf8(name);
-    if (nameText && MatchesPattern(*nameText, pattern)) return directory / name;
+    if (!nameText || !MatchesPattern(*nameText, pattern)) continue;
+    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(status.st_mode)) return name;
   }
   return std::nullopt;
 }
@@ -60,20 +56,18 @@ std::optional<fs::path> FirstMatch(const fs::path& directory, std::u16string_vie
 
 std::optional<platform::SearchHandle> DeviceFileSystem::FindFirst(std::u16string_view path,
                                                                   platform::FindRecord& first) {
-  const auto components = SplitDevicePath(path);
-  const auto folder = DeviceFolderIfAvailable();
-  if (!components || components->empty() || !folder) return std::nullopt;
-  fs::path host = FileSystemRoot(*folder);
-  for (std::size_t i = 0; i + 1 < components->size(); ++i) host /= MatchEntry(host, (*components)[i]);
-  const auto& last = components->back();
-  std::optional<fs::path> found;
-  if (last.find_first_of("*?") != std::string::npos) {
-    found = FirstMatch(host, *text::FromUtf8(last));
-  } else {
-    found = host / MatchEntry(host, last);
-  }
+  DeviceEntry entry;
+  if (FindEntry(path, entry) != platform::FileError::None) return std::nullopt;
   struct stat status {};
-  if (!found || stat(found->c_str(), &status) != 0) return std::nullopt;
+  if (entry.name.empty()) {
+    // A volume's folder is found; the device's root is not.
+    if (entry.volume == 0 || fstat(entry.folder.get(), &status) != 0) return std::nullopt;
+  } else if (entry.name.find_first_of("*?") != std::string::npos) {
+    if (!FirstMatch(entry.folder.get(), *text::FromUtf8(entry.name), status)) return std::nullopt;
+  } else if (fstatat(entry.folder.get(), entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+             S_ISLNK(status.st_mode)) {
+    return std::nullopt;
+  }
   first.attributes = S_ISDIR(status.st_mode) ? platform::kFileAttributeDirectory : kAttributeArchive;
   if ((status.st_mode & S_IWUSR) == 0) first.attributes |= kAttributeReadOnly;
   return nextSearch_++;

@@ -30,10 +30,9 @@ bool WaitUntilGone(int processDescriptor, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-std::unique_ptr<HostProcess> HostProcess::Start(const fs::path& program, const std::vector<std::string>& arguments,
-                                                const fs::path& outputFile) {
-  std::vector<std::string> words{program.string()};
-  words.insert(words.end(), arguments.begin(), arguments.end());
+// The program is the first word.
+std::unique_ptr<HostProcess> HostProcess::Launch(const std::vector<std::string>& given, const fs::path& outputFile) {
+  std::vector<std::string> words = given;
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -46,12 +45,24 @@ std::unique_ptr<HostProcess> HostProcess::Start(const fs::path& program, const s
   }
   pid_t id = 0;
   const int error = outputFile.empty() || output >= 0
-                        ? posix_spawn(&id, program.c_str(), &actions, nullptr, argv.data(), environ)
+                        ? posix_spawn(&id, argv[0], &actions, nullptr, argv.data(), environ)
                         : errno;
   posix_spawn_file_actions_destroy(&actions);
   if (output >= 0) close(output);
   if (error != 0) return nullptr;
   return std::unique_ptr<HostProcess>(new HostProcess(static_cast<std::uintptr_t>(id), static_cast<std::uint32_t>(id)));
+}
+
+std::unique_ptr<HostProcess> HostProcess::Start(const fs::path& program, const std::vector<std::string>& arguments,
+                                                const fs::path& outputFile) {
+  std::vector<std::string> words{program.string()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return Launch(words, outputFile);
+}
+
+std::unique_ptr<HostProcess> HostProcess::StartCommandLine(const std::string& commandLine,
+                                                           const fs::path& outputFile) {
+  return Launch({"/bin/sh", "-c", commandLine}, outputFile);
 }
 
 HostProcess::~HostProcess() {

@@ -1,10 +1,13 @@
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <mutex>
+#include <string>
 
+#include "device_entries.h"
 #include "device_paths.h"
-#include "marvox/sim/device.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/utf16.h"
 #include "posix_platform.h"
@@ -14,7 +17,72 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void* OpenLibrary(const fs::path& host) { return dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL); }
+std::string LoaderName(const Descriptor& file) { return "/proc/self/fd/" + std::to_string(file.get()); }
+
+// A library is mapped from the descriptor it was found by, so that the
+// loader opens the very file that was checked, whatever its path leads to
+// by then. The loader knows a library by each descriptor name it was loaded
+// by for as long as it stays loaded, and would answer a load through a new
+// descriptor of the same number, of another file perhaps, with it. So a
+// library keeps the descriptor it was first loaded by, open, until it is
+// gone, and is loaded again by that one. Loads and unloads take turns:
+// that descriptor is then never closed while a load uses its name.
+class LibrariesByDescriptor {
+public:
+  void* Load(Descriptor file) {
+    struct stat status {};
+    if (fstat(file.get(), &status) != 0) return nullptr;
+    std::lock_guard guard(lock_);
+    for (auto& [library, held] : held_) {
+      if (held.device != status.st_dev || held.file != status.st_ino) continue;
+      void* again = dlopen(LoaderName(held.descriptor).c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (again) ++held.loads;
+      return again;
+    }
+    void* library = dlopen(LoaderName(file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library) held_[library] = Held{1, std::move(file), status.st_dev, status.st_ino};
+    return library;
+  }
+
+  void Unload(void* library) {
+    std::lock_guard guard(lock_);
+    dlclose(library);
+    const auto found = held_.find(library);
+    if (found == held_.end() || --found->second.loads > 0) return;
+    // One that cannot be unloaded (C++ code may make it so) stays, and keeps its descriptor.
+    if (void* stays = dlopen(LoaderName(found->second.descriptor).c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+      dlclose(stays);
+      return;
+    }
+    held_.erase(found);
+  }
+
+private:
+  struct Held {
+    std::size_t loads = 0;
+    Descriptor descriptor;
+    dev_t device = 0;
+    ino_t file = 0;
+  };
+  // Recursive: a library's constructor may load another.
+  std::recursive_mutex lock_;
+  std::map<void*, Held> held_;
+};
+
+LibrariesByDescriptor& Loaded() {
+  static auto* loaded = new LibrariesByDescriptor;  // libraries may be unloaded at exit, after statics are gone
+  return *loaded;
+}
+
+// The library at a device path: a file, reached through no link.
+void* LoadDeviceLibrary(std::u16string_view path) {
+  DeviceEntry entry;
+  if (FindEntry(path, entry) != platform::FileError::None || entry.name.empty()) return nullptr;
+  Descriptor file(openat(entry.folder.get(), entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat status {};
+  if (!file || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+  return Loaded().Load(std::move(file));
+}
 
 // Every device process has the device's core library loaded, as on the
 // device; here it is loaded on the first question about it, once per device.
@@ -23,9 +91,7 @@ void* CoreLibraryOf(const fs::path& folder) {
   static std::map<fs::path, void*> loaded;
   std::lock_guard guard(lock);
   auto& core = loaded[folder];
-  if (!core) {
-    if (const auto host = HostPath(u"\\Windows\\coredll.dll")) core = OpenLibrary(*host);
-  }
+  if (!core) core = LoadDeviceLibrary(u"\\Windows\\coredll.dll");
   return core;
 }
 
@@ -39,10 +105,7 @@ platform::ModuleHandle DeviceLibraries::LoadedModule(std::u16string_view name) {
 
 // A library is a shared object, whatever its name ends in.
 platform::ModuleHandle DeviceLibraries::Load(std::u16string_view path) {
-  const auto host = HostPath(path);
-  std::error_code error;  // a name the host refuses (too long, say) names no library
-  if (!host || !fs::is_regular_file(*host, error)) return 0;
-  return reinterpret_cast<platform::ModuleHandle>(OpenLibrary(*host));
+  return reinterpret_cast<platform::ModuleHandle>(LoadDeviceLibrary(path));
 }
 
 platform::ExportedFunction DeviceLibraries::FindExport(platform::ModuleHandle module, std::u16string_view name) {
@@ -52,7 +115,7 @@ platform::ExportedFunction DeviceLibraries::FindExport(platform::ModuleHandle mo
 }
 
 void DeviceLibraries::Unload(platform::ModuleHandle module) {
-  if (module) dlclose(reinterpret_cast<void*>(module));
+  if (module) Loaded().Unload(reinterpret_cast<void*>(module));
 }
 
 }  // namespace marvox::sim

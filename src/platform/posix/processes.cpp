@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "marvox/sim/device.h"
+#include "device_entries.h"
 #include "marvox/text/utf16.h"
 #include "posix_platform.h"
+
+extern char** environ;
 
 namespace marvox::sim {
 namespace {
@@ -34,13 +37,13 @@ bool ReadStartReport(int descriptor, pid_t& id) {
 
 // Between fork and exec only async-signal-safe calls are made: the caller
 // may have other threads.
-[[noreturn]] void BecomeProgram(int report, int nullDevice, const char* program, char* const* arguments) {
+[[noreturn]] void BecomeProgram(int report, int nullDevice, int program, char* const* arguments) {
   const pid_t self = getpid();
   (void)!write(report, &self, sizeof self);
   for (int stream = 0; stream <= 2; ++stream) dup2(nullDevice, stream);
   // Nothing of the caller's is inherited.
   close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
-  execv(program, arguments);
+  fexecve(program, arguments, environ);
   const int error = errno;
   (void)!write(report, &error, sizeof error);
   _exit(127);
@@ -48,7 +51,7 @@ bool ReadStartReport(int descriptor, pid_t& id) {
 
 // Twice forked: the program is nobody's child but init's, so the caller
 // never has to reap it.
-bool StartDetached(const std::string& program, const std::vector<std::string>& words, pid_t& id) {
+bool StartDetached(const Descriptor& program, const std::vector<std::string>& words, pid_t& id) {
   std::vector<char*> arguments;
   for (const auto& word : words) arguments.push_back(const_cast<char*>(word.c_str()));
   arguments.push_back(nullptr);
@@ -62,7 +65,7 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& w
   const pid_t middle = fork();
   if (middle == 0) {
     setsid();
-    if (fork() == 0) BecomeProgram(report[1], nullDevice, program.c_str(), arguments.data());
+    if (fork() == 0) BecomeProgram(report[1], nullDevice, program.get(), arguments.data());
     _exit(0);
   }
   close(report[1]);
@@ -85,18 +88,23 @@ platform::ProcessHandle OpenProcessHandle(pid_t id) {
 
 }  // namespace
 
+// The program is started from the file that was found, reached through no
+// link, whatever its path leads to by then.
 bool DeviceProcesses::Create(std::u16string_view application, const std::optional<std::u16string>& commandLine,
                              platform::ProcessRecord& record) {
-  const auto program = HostPath(application);
-  if (!program) return false;
-  std::vector<std::string> words{program->string()};
+  DeviceEntry entry;
+  if (FindEntry(application, entry) != platform::FileError::None || entry.name.empty()) return false;
+  const Descriptor program(openat(entry.folder.get(), entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat status {};
+  if (!program || fstat(program.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  std::vector<std::string> words{entry.host.string()};
   if (commandLine) {
     auto line = text::ToUtf8(*commandLine);
     if (!line) return false;  // a command line must reach the program as text
     words.push_back(std::move(*line));
   }
   pid_t id = 0;
-  if (!StartDetached(program->string(), words, id)) return false;
+  if (!StartDetached(program, words, id)) return false;
   // Handles of the process: its first thread is the process's leader, so
   // both are handles of the same process. A program that has ended already
   // leaves them unset.

@@ -5,6 +5,7 @@
 #include "marvox/platform/host_processes.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/utf16.h"
+#include "command_line.h"
 #include "wide.h"
 
 namespace marvox::platform {
@@ -12,41 +13,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::wstring WideFromUtf8(const std::string& text) {
-  const auto units = text::FromUtf8(text).value_or(u"");
-  return win32::Wide(units);
-}
-
 std::string Utf8FromWide(const wchar_t* text) {
   return text::ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text))).value_or("");
-}
-
-// One word of a command line, quoted so that the usual splitting gives it
-// back unchanged.
-std::wstring Quoted(const std::wstring& word) {
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t unit : word) {
-    if (unit == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(unit == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    quoted += unit;
-    backslashes = 0;
-  }
-  quoted.append(2 * backslashes, L'\\');
-  return quoted + L"\"";
 }
 
 HANDLE AsHandle(std::uintptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 }  // namespace
 
-std::unique_ptr<HostProcess> HostProcess::Start(const fs::path& program, const std::vector<std::string>& arguments,
-                                                const fs::path& outputFile) {
-  std::wstring line = Quoted(program.wstring());
-  for (const auto& argument : arguments) line += L" " + Quoted(WideFromUtf8(argument));
+// The program is the first word of line when application is null.
+std::unique_ptr<HostProcess> HostProcess::Launch(const wchar_t* application, std::wstring line,
+                                                 const fs::path& outputFile) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   HANDLE output = INVALID_HANDLE_VALUE;
@@ -60,14 +37,23 @@ std::unique_ptr<HostProcess> HostProcess::Start(const fs::path& program, const s
     startup.hStdError = output;
   }
   PROCESS_INFORMATION created{};
-  const BOOL started =
-      CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, output != INVALID_HANDLE_VALUE,
-                     DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &created);
+  const BOOL started = CreateProcessW(application, line.data(), nullptr, nullptr, output != INVALID_HANDLE_VALUE,
+                                      DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &created);
   if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
   if (!started) return nullptr;
   CloseHandle(created.hThread);
   return std::unique_ptr<HostProcess>(
       new HostProcess(reinterpret_cast<std::uintptr_t>(created.hProcess), created.dwProcessId));
+}
+
+std::unique_ptr<HostProcess> HostProcess::Start(const fs::path& program, const std::vector<std::string>& arguments,
+                                                const fs::path& outputFile) {
+  return Launch(program.wstring().c_str(), win32::CommandLine(program, arguments), outputFile);
+}
+
+std::unique_ptr<HostProcess> HostProcess::StartCommandLine(const std::string& commandLine,
+                                                           const fs::path& outputFile) {
+  return Launch(nullptr, win32::Wide(text::FromUtf8(commandLine).value_or(u"")), outputFile);
 }
 
 HostProcess::~HostProcess() {

@@ -16,11 +16,16 @@ std::string OutcomeName(Outcome outcome) {
   return "failed";
 }
 
-Status StatusOf(FailureKind kind) {
-  switch (kind) {
+// Until the service has welcomed the client, one that does not answer in
+// time is as good as not there.
+Status StatusOf(const ClientFailure& failure, bool welcomed) {
+  switch (failure.kind) {
     case FailureKind::unreachable: return Status::unreachable;
-    case FailureKind::tokenRefused: return Status::tokenRefused;
-    case FailureKind::failed: break;
+    case FailureKind::timedOut: return welcomed ? Status::failed : Status::unreachable;
+    case FailureKind::refused:
+      return failure.refusal == protocol::ErrorCode::authenticationFailed ? Status::tokenRefused : Status::failed;
+    case FailureKind::broken:
+    case FailureKind::cancelled: break;
   }
   return Status::failed;
 }
@@ -67,8 +72,9 @@ std::vector<Answer> AskDevice(const InventoryDevice& device, std::span<const Pla
       try {
         answer.reply = client.Call(plan->call, plan->request);
       } catch (const ClientFailure& failure) {
-        answers.push_back(Failure(StatusOf(failure.kind), plan->call + ": " + failure.what()));
-        if (!failure.connectionEnded) continue;
+        answers.push_back(Failure(StatusOf(failure, true), plan->call + ": " + failure.what()));
+        // A call the service did not run leaves the connection open for the next.
+        if (failure.refusal && !protocol::EndsConnection(*failure.refusal)) continue;
         while (answers.size() < plans.size()) answers.push_back(answers.back());
         return answers;
       }
@@ -81,7 +87,7 @@ std::vector<Answer> AskDevice(const InventoryDevice& device, std::span<const Pla
       answers.push_back(std::move(answer));
     }
   } catch (const ClientFailure& failure) {
-    return std::vector<Answer>(plans.size(), Failure(StatusOf(failure.kind), failure.what()));
+    return std::vector<Answer>(plans.size(), Failure(StatusOf(failure, false), failure.what()));
   }
   return answers;
 }

@@ -24,6 +24,11 @@ public:
   static std::unique_ptr<HostProcess> Start(const std::filesystem::path& program,
                                             const std::vector<std::string>& arguments,
                                             const std::filesystem::path& outputFile = {});
+  // A whole command line (UTF-8) as the system runs one that is stored for
+  // it, such as a program registered to start at logon: on Windows the
+  // program is its first word; elsewhere the shell runs it.
+  static std::unique_ptr<HostProcess> StartCommandLine(const std::string& commandLine,
+                                                       const std::filesystem::path& outputFile = {});
   // Ends the process when it still runs: nothing is left behind.
   ~HostProcess();
   HostProcess(const HostProcess&) = delete;
@@ -38,6 +43,13 @@ public:
   void RequestStop(StopRequest how);
 
 private:
+#if defined(_WIN32)
+  static std::unique_ptr<HostProcess> Launch(const wchar_t* application, std::wstring line,
+                                             const std::filesystem::path& outputFile);
+#else
+  static std::unique_ptr<HostProcess> Launch(const std::vector<std::string>& words,
+                                             const std::filesystem::path& outputFile);
+#endif
   HostProcess(std::uintptr_t handle, std::uint32_t id) : handle_(handle), id_(id) {}
   std::uintptr_t handle_;
   std::uint32_t id_;

@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include <asio.hpp>
+
+#include "bytes.h"
+#include "desktop_tool.h"
+#include "frames.h"
+#include "marvox/platform/environment.h"
+#include "marvox/platform/secrets.h"
+#include "module_calls.h"
+#include "service_fixture.h"
+
+namespace marvox {
+namespace {
+
+namespace fs = std::filesystem;
+using protocol::Bytes;
+
+// A stand-in for the device service where the real one cannot be made to
+// answer so: it welcomes each client (unless silent) and answers the calls,
+// in turn, with the frames it was given; past them it says nothing.
+class ScriptedService {
+public:
+  ScriptedService(std::vector<Bytes> answers, bool welcomes)
+      : acceptor_(io_, {asio::ip::address_v4::loopback(), 0}), answers_(std::move(answers)), welcomes_(welcomes) {
+    Accept();
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~ScriptedService() {
+    io_.stop();
+    thread_.join();
+  }
+  std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
+
+private:
+  struct Peer {
+    explicit Peer(asio::ip::tcp::socket socket) : socket(std::move(socket)) {}
+    asio::ip::tcp::socket socket;
+    std::array<std::uint8_t, protocol::kHeaderBytes> header{};
+    Bytes body;
+    bool welcomed = false;
+  };
+
+  void Accept() {
+    acceptor_.async_accept([this](const asio::error_code& error, asio::ip::tcp::socket socket) {
+      if (error) return;
+      Read(std::make_shared<Peer>(std::move(socket)));
+      Accept();
+    });
+  }
+
+  void Read(std::shared_ptr<Peer> peer) {
+    asio::async_read(peer->socket, asio::buffer(peer->header), [this, peer](const asio::error_code& error, std::size_t) {
+      if (error) return;
+      peer->body.resize(protocol::FrameLength(peer->header));
+      asio::async_read(peer->socket, asio::buffer(peer->body), [this, peer](const asio::error_code& error, std::size_t) {
+        if (error || (!peer->welcomed && !welcomes_)) return;
+        auto answer = std::make_shared<Bytes>();
+        if (!peer->welcomed) *answer = protocol::EncodeWelcome();
+        else if (next_ < answers_.size()) *answer = answers_[next_++];
+        else return;
+        peer->welcomed = true;
+        asio::async_write(peer->socket, asio::buffer(*answer), [this, peer, answer](const asio::error_code& error, std::size_t) {
+          if (!error) Read(peer);
+        });
+      });
+    });
+  }
+
+  asio::io_context io_;
+  asio::ip::tcp::acceptor acceptor_;
+  std::vector<Bytes> answers_;
+  bool welcomes_;
+  std::size_t next_ = 0;
+  std::thread thread_;
+};
+
+// What the tool reaches.
+enum class Service {
+  device,              // this build's device service
+  moduleWithoutCalls,  // the device service with a library that exports none of the calls
+  idleOneSecond,       // the device service, which ends connections silent for a second
+  none,                // nothing listens
+  silent,              // takes connections and never answers
+  scripted,            // ScriptedService with the scenario's answers
+};
+enum class Token { service, wrong, missing };
+
+struct Scenario {
+  const char* name;
+  Service service;
+  std::vector<std::string> steps;
+  // What the tool says, before its count of blocks; {go} as in the steps.
+  std::vector<std::string> says;
+  std::string settings = {};  // bridge.ini; none when empty
+  Token token = Token::service;
+  std::vector<Bytes> answers = {};
+  // The service's log holds this, when given.
+  const char* logHas = nullptr;
+  // The number of calls the service logged, when not negative.
+  int callsLogged = -1;
+};
+
+const std::string kModule = "\\Windows\\marvoxremote.dll";
+const std::string kInitDone = "init: 0x00000000, last error 0";
+const std::string kUninitDone = "uninit: 0x00000000, last error 0";
+const std::string kVersionDone = "invoke CeGetDLLVersion: 0x00000000, last error 0, reply 0A 00 00 00";
+const std::string kNotInitialised = "invoke CeGetDLLVersion: 0x8000FFFF, last error 21";
+const std::string kNoErrors = "errors: CeRapiGetError 0x00000000, CeGetLastError 0";
+// A profile lookup in a file that is not there: the default.
+const std::string kNumberRequest = tools::FormatHex(testing::Utf16(u"S\tK\t7\t\\nowhere.ini"));
+
+std::vector<std::string> Version() { return {"invoke", kModule, "CeGetDLLVersion", ""}; }
+std::vector<std::string> Steps(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> steps;
+  for (const auto& part : parts) steps.insert(steps.end(), part.begin(), part.end());
+  return steps;
+}
+
+std::vector<Scenario> Scenarios() {
+  const auto version = Version();
+  return {
+      {"InvokeBeforeAnyInit", Service::device,
+       Steps({version, {"invoke", kModule, "CeMyGetPrivateProfileInt", kNumberRequest, "errors"}}),
+       {kNotInitialised, "invoke CeMyGetPrivateProfileInt: 0x8000FFFF, last error 21",
+        "errors: CeRapiGetError 0x00000000, CeGetLastError 21"}},
+      {"CallsOfTheModuleAreDone", Service::device,
+       Steps({{"init"}, version, {"invoke", kModule, "CeMyGetPrivateProfileInt", kNumberRequest, "errors", "uninit"}}),
+       {kInitDone, kVersionDone, "invoke CeMyGetPrivateProfileInt: 0x00000000, last error 0, reply 07 00 00 00",
+        kNoErrors, kUninitDone}},
+      {"OtherModuleIsNotCalled", Service::device,
+       Steps({{"init", "invoke", "\\Windows\\rapisrv.dll", "CeGetDLLVersion", ""},
+              {"invoke", "", "CeMyGetPrivateProfileInt", kNumberRequest},
+              {"invoke", "\\WINDOWS\\MARVOXREMOTE.DLL", "CeGetDLLVersion", "", "uninit"}}),
+       {kInitDone, "invoke CeGetDLLVersion: 0x80070002, last error 2",
+        "invoke CeMyGetPrivateProfileInt: 0x80070002, last error 2", kVersionDone, kUninitDone},
+       {}, Token::service, {}, nullptr, 1},
+      {"ModuleNameFromTheSettings", Service::device,
+       {"init", "invoke", "\\Storage Card\\remctrl.dll", "CeGetDLLVersion", "", "uninit"},
+       {kInitDone, kVersionDone, kUninitDone}, "[bridge]\r\nmodules = RemCtrl.dll\r\n"},
+      {"FunctionTheServiceRefuses", Service::device,
+       Steps({{"init", "invoke", kModule, "CeFormatDisk", "", "invoke", kModule, std::string(65, 'A'), ""},
+              version, {"errors", "uninit"}}),
+       {kInitDone, "invoke CeFormatDisk: 0x8007007F, last error 127",
+        "invoke " + std::string(65, 'A') + ": 0x8007007F, last error 127", kVersionDone, kNoErrors, kUninitDone},
+       {}, Token::service, {}, "refused the call CeFormatDisk"},
+      {"FunctionTheModuleLacks", Service::moduleWithoutCalls, Steps({{"init"}, version, {"uninit"}}),
+       {kInitDone, "invoke CeGetDLLVersion: 0x8007007F, last error 127", kUninitDone}},
+      {"NoPlaceForTheReply", Service::device,
+       Steps({{"init", "invoke-without-output", kModule, "CeMyGetPrivateProfileInt", kNumberRequest}, version,
+              {"uninit"}}),
+       {kInitDone, "invoke-without-output CeMyGetPrivateProfileInt: 0x80070057, last error 87", kVersionDone,
+        kUninitDone},
+       {}, Token::service, {}, nullptr, 1},
+      {"StreamModeIsNotOffered", Service::device, {"init", "invoke-stream", kModule, "CeGetDLLVersion", "uninit"},
+       {kInitDone, "invoke-stream CeGetDLLVersion: 0x80004001, last error 50, no stream", kUninitDone}},
+      {"NoService", Service::none, Steps({{"init", "errors"}, version, {"uninit"}}),
+       {"init: 0x8007274D, last error 10061", "errors: CeRapiGetError 0x8007274D, CeGetLastError 10061",
+        kNotInitialised, "uninit: 0x80004005, last error 21"}},
+      {"ServiceThatDoesNotAnswerInTime", Service::silent, {"init"}, {"init: 0x800705B4, last error 1460"},
+       "[bridge]\r\ntimeout = 0.5\r\n"},
+      {"TokenRefused", Service::device, {"init", "errors"},
+       {"init: 0x80070005, last error 5", "errors: CeRapiGetError 0x80070005, CeGetLastError 5"}, {}, Token::wrong},
+      {"NoTokenFile", Service::device, {"init"}, {"init: 0x80070005, last error 5"}, {}, Token::missing},
+      {"SettingOutOfRange", Service::device, {"init"}, {"init: 0x8007064A, last error 1610"},
+       "[bridge]\r\nport = 99999\r\n"},
+      {"EnvironmentOverTheSettingsFile", Service::device, Steps({{"init"}, version, {"uninit"}}),
+       {kInitDone, kVersionDone, kUninitDone}, "[bridge]\r\nport = 1\r\n"},
+      {"InitsAndUninitsCount", Service::device,
+       Steps({{"init", "init", "uninit"}, version, {"uninit"}, version, {"uninit", "init"}, version, {"uninit"}}),
+       {kInitDone, kInitDone, kUninitDone, kVersionDone, kUninitDone, kNotInitialised,
+        "uninit: 0x80004005, last error 21", kInitDone, kVersionDone, kUninitDone}},
+      {"InitExSignalsItsEvent", Service::device,
+       Steps({{"init-ex", "await-init", "event-state"}, version, {"uninit", "event-state"}, version}),
+       {"init-ex: 0x00000000, last error 0", "await-init: signalled, hrRapiInit 0x00000000", "event-state: open",
+        kVersionDone, kUninitDone, "event-state: closed", kNotInitialised}},
+      {"InitExWhileConnected", Service::device,
+       Steps({{"init", "init-ex", "await-init", "uninit", "event-state"}, version, {"uninit"}}),
+       {kInitDone, "init-ex: 0x00000000, last error 0", "await-init: signalled, hrRapiInit 0x00000000", kUninitDone,
+        "event-state: closed", kVersionDone, kUninitDone}},
+      {"InitExWithAWrongSize", Service::device, Steps({{"init-ex-wrong-size"}, version}),
+       {"init-ex: 0x80070057, last error 87", kNotInitialised}},
+      {"InitExThatCannotConnect", Service::none, Steps({{"init-ex", "await-init"}, version, {"uninit", "event-state"}}),
+       {"init-ex: 0x00000000, last error 0", "await-init: signalled, hrRapiInit 0x8007274D",
+        "invoke CeGetDLLVersion: 0x8007274D, last error 10061", kUninitDone, "event-state: closed"}},
+      // Without a time limit only the cancel ends the connecting.
+      {"UninitCancelsInitEx", Service::silent, {"init-ex", "uninit", "await-init", "event-state"},
+       {"init-ex: 0x00000000, last error 0", kUninitDone, "await-init: signalled, hrRapiInit 0x80004004",
+        "event-state: closed"},
+       "[bridge]\r\ntimeout = 0\r\n"},
+      {"ConnectionEndedForSilenceIsMadeAgain", Service::idleOneSecond,
+       Steps({{"init"}, version, {"pause", "2.5"}, version, {"errors", "uninit"}}),
+       {kInitDone, kVersionDone, kVersionDone, kNoErrors, kUninitDone}, {}, Token::service, {}, "[2] authenticated",
+       2},
+      {"ConnectionLostAndNotMadeAgain", Service::device,
+       Steps({{"init"}, version, {"wait-for", "{go}"}, version, {"errors", "uninit"}}),
+       {kInitDone, kVersionDone, "waiting for {go}", "invoke CeGetDLLVersion: 0x800704D4, last error 1236",
+        "errors: CeRapiGetError 0x8007274D, CeGetLastError 1236", kUninitDone}},
+      {"ThreadsTakeTurns", Service::device, {"init", "threads", "8", "20", kModule, "CeGetDLLVersion", "uninit"},
+       {kInitDone, "threads: 160 calls, 0 failed, 160 replies alike", kUninitDone}, {}, Token::service, {}, nullptr,
+       160},
+      {"ReplyOfNoBytes", Service::scripted, Steps({{"init"}, version, {"uninit"}}),
+       {kInitDone, "invoke CeGetDLLVersion: 0x00000000, last error 0, reply none", kUninitDone}, {}, Token::service,
+       {protocol::EncodeReply({})}},
+      {"CallTheServiceCouldNotCarryThrough", Service::scripted, Steps({{"init"}, version, version, {"uninit"}}),
+       {kInitDone, "invoke CeGetDLLVersion: 0x800704D4, last error 1236", kVersionDone, kUninitDone}, {},
+       Token::service,
+       {protocol::EncodeError(protocol::ErrorCode::callFailed, "out of memory"), protocol::EncodeReply(Bytes{10, 0, 0, 0})}},
+      {"AnswerOfAnotherKind", Service::scripted, Steps({{"init"}, version, {"errors"}}),
+       {kInitDone, "invoke CeGetDLLVersion: 0x800704D4, last error 1236",
+        "errors: CeRapiGetError 0x800704D4, CeGetLastError 1236"},
+       {}, Token::service, {protocol::EncodeWelcome()}},
+  };
+}
+
+std::string Replaced(std::string text, const std::string& go) {
+  if (const auto at = text.find("{go}"); at != std::string::npos) text.replace(at, 4, go);
+  return text;
+}
+
+// A tool built for the platform's remote API, through rapi.dll and the device
+// service: each scenario run by the 64-bit and the 32-bit build of the tool.
+class DesktopToolTest : public testing::ServiceTest,
+                        public ::testing::WithParamInterface<std::tuple<std::string, Scenario>> {
+protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    if (testing::OnSimulatedDevice()) GTEST_SKIP() << "Windows only: rapi.dll is a Windows library";
+    build_ = testing::FindDesktopToolBuild(std::get<0>(GetParam()));
+    if (!build_) GTEST_SKIP() << "the 32-bit build has not been made (cmake --build --preset windows-x86)";
+  }
+
+  const Scenario& scenario() const { return std::get<1>(GetParam()); }
+  fs::path Scratch(std::u16string_view name) const { return HostPath(ScratchPath(name)); }
+
+  // The port the tool is to reach, with whatever listens there.
+  std::uint16_t Reach() {
+    switch (scenario().service) {
+      case Service::device: return StartService().port();
+      case Service::idleOneSecond: return StartService({"--idle-timeout", "1"}).port();
+      case Service::moduleWithoutCalls: {
+        auto build = testing::ThisServiceBuild();
+        build.prefix = {"--module", build.library("marvox-test-server-registers").string()};
+        return StartService({}, build).port();
+      }
+      case Service::none: {
+        asio::io_context io;
+        asio::ip::tcp::acceptor closed(io, {asio::ip::address_v4::loopback(), 0});
+        return closed.local_endpoint().port();
+      }
+      case Service::silent: scripted_ = std::make_unique<ScriptedService>(std::vector<Bytes>{}, false); break;
+      case Service::scripted: scripted_ = std::make_unique<ScriptedService>(scenario().answers, true); break;
+    }
+    return scripted_->port();
+  }
+
+  fs::path TokenFile() {
+    const bool realService = scenario().service == Service::device || scenario().service == Service::idleOneSecond ||
+                             scenario().service == Service::moduleWithoutCalls;
+    if (scenario().token == Token::service && realService) return service().tokenFile();
+    const auto file = Scratch(u"other.token");
+    if (scenario().token == Token::missing) return file;
+    EXPECT_NE(platform::CreateSecretFile(file, std::string(64, '0') + "\n"), platform::SecretFileCreation::failed);
+    return file;
+  }
+
+  // The tool's environment: the service's port and token, and a profile of
+  // its own, whose settings folder holds the scenario's bridge.ini.
+  void PrepareEnvironment(std::uint16_t port, const fs::path& tokenFile) {
+    const auto appData = Scratch(u"AppData");
+    fs::create_directories(appData / "marvox-remote");
+    if (!scenario().settings.empty())
+      std::ofstream(appData / "marvox-remote" / "bridge.ini", std::ios::binary) << scenario().settings;
+    platform::SetEnvironmentValue("APPDATA", appData.string());
+    platform::SetEnvironmentValue("MARVOX_HOST", std::nullopt);
+    platform::SetEnvironmentValue("MARVOX_PORT", std::to_string(port));
+    platform::SetEnvironmentValue("MARVOX_TOKEN_FILE", tokenFile.string());
+  }
+
+  std::optional<testing::DesktopToolBuild> build_;
+  std::unique_ptr<ScriptedService> scripted_;
+};
+
+TEST_P(DesktopToolTest, SaysWhatTheRemoteApiAnswers) {
+  const auto port = Reach();
+  ASSERT_NE(port, 0);
+  PrepareEnvironment(port, TokenFile());
+  const auto go = Scratch(u"go").string();
+  std::vector<std::string> steps;
+  for (const auto& step : scenario().steps) steps.push_back(Replaced(step, go));
+  const auto run = testing::RunDesktopTool(*build_, steps, Scratch(u"tool.output"), [&](const std::string& said) {
+    // The service goes away while the tool waits, and the tool goes on.
+    if (said.find("waiting for") == std::string::npos || fs::exists(go)) return;
+    service().process().Kill();
+    std::ofstream{go};
+  });
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_FALSE(run.lines.empty());
+  std::vector<std::string> says;
+  for (const auto& line : scenario().says) says.push_back(Replaced(line, go));
+  EXPECT_EQ(std::vector<std::string>(run.lines.begin(), run.lines.end() - 1), says) << run.output;
+  EXPECT_TRUE(run.lines.back().starts_with("blocks: ") && run.lines.back().ends_with(", 0 left")) << run.output;
+
+  if (!serviceStarted()) return;
+  const auto log = service().Log();
+  if (scenario().logHas) {
+    EXPECT_NE(log.find(scenario().logHas), std::string::npos) << log;
+  }
+  if (scenario().callsLogged >= 0) {
+    int calls = 0;
+    for (auto at = log.find(" call "); at != std::string::npos; at = log.find(" call ", at + 1)) ++calls;
+    EXPECT_EQ(calls, scenario().callsLogged) << log;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, DesktopToolTest,
+                         ::testing::Combine(::testing::ValuesIn(testing::DesktopToolBuildNames()),
+                                            ::testing::ValuesIn(Scenarios())),
+                         [](const auto& info) {
+                           return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
+                         });
+
+}  // namespace
+}  // namespace marvox

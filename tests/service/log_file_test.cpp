@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "marvox/platform/session_end.h"
+#include "service_fixture.h"
+#include "session_title.h"
+
+namespace marvox {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The log of a panel that runs for years: a capped set of files, the oldest
+// lines dropped.
+class LogFileTest : public testing::ServiceTest {
+protected:
+  // Once stopped, the service writes no more. Wine delivers no console
+  // events to a program it started, so there the session ends instead.
+  void StopCleanly() {
+    if (testing::OnSimulatedDevice()) {
+      EXPECT_EQ(service().Stop(), 0);
+      return;
+    }
+    EXPECT_TRUE(platform::EndSessionFor(service::SessionWatchTitle(service().port())));
+    EXPECT_EQ(service().process().WaitForExit(std::chrono::seconds(30)), 0);
+  }
+};
+
+TEST_F(LogFileTest, KeepsFourFilesOfAtMostTheirCap) {
+  // In a folder that is not there yet, as beside a token not yet made.
+  const auto log = HostPath(ScratchPath(u"logs\\service.log"));
+  constexpr std::size_t kCap = 4096;
+  ASSERT_TRUE(StartService({"--log-file", log.string(), "--log-file-bytes", std::to_string(kCap), "--trace"}).started());
+  auto client = Authenticated();
+  // Each traced call logs some hundred bytes: the cap is passed many times.
+  for (int i = 0; i < 150; ++i) ASSERT_EQ(client->Call("CeGetProcessor").has_value(), true);
+  client.reset();
+  StopCleanly();
+
+  std::string all;
+  for (const auto* name : {"service.log.3", "service.log.2", "service.log.1", "service.log"}) {
+    const auto file = log.parent_path() / name;
+    ASSERT_TRUE(fs::exists(file)) << name;
+    EXPECT_LE(fs::file_size(file), kCap) << name;
+    all += Contents(file);
+  }
+  EXPECT_FALSE(fs::exists(log.parent_path() / "service.log.4"));
+  // The oldest lines are gone, the newest are there, every line is whole.
+  EXPECT_EQ(all.find("listening on"), std::string::npos);
+  EXPECT_NE(Contents(log).find("stopped"), std::string::npos);
+  EXPECT_EQ(all.back(), '\n');
+  // Nothing went to standard error.
+  EXPECT_EQ(service().Log().find("call CeGetProcessor"), std::string::npos) << service().Log();
+}
+
+// A service started again goes on with the file it finds.
+TEST_F(LogFileTest, AppendsToTheFileItFinds) {
+  const auto log = HostPath(ScratchPath(u"service.log"));
+  std::ofstream(log, std::ios::binary) << "an earlier line\n";
+  ASSERT_TRUE(StartService({"--log-file", log.string()}).started());
+  ExpectServiceAnswers();
+  StopCleanly();
+  const auto contents = Contents(log);
+  EXPECT_EQ(contents.rfind("an earlier line\n", 0), 0u) << contents;
+  EXPECT_NE(contents.find("call CeGetDLLVersion"), std::string::npos) << contents;
+}
+
+}  // namespace
+}  // namespace marvox
