@@ -17,6 +17,7 @@ endfunction()
 
 marvox_header_only_library(marvox_cli11 CLI)
 marvox_header_only_library(marvox_json nlohmann)
+marvox_header_only_library(marvox_tomlplusplus toml++)
 marvox_header_only_library(marvox_asio asio asio.hpp)
 target_compile_definitions(marvox_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 if(WIN32)

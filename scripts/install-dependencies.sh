@@ -3,12 +3,15 @@
 #   install-dependencies.sh demo   what the demo needs: the native build
 #   install-dependencies.sh [test] that, and what the tests and the packages
 #                                  need on top: the Windows builds (64- and
-#                                  32-bit), Wine, and the package step's tools
+#                                  32-bit), Wine, the sanitizers, for the
+#                                  dashboard's browser test Chromium, its
+#                                  WebDriver and Selenium (for Debian's
+#                                  /usr/bin/python3), and the package step's tools
 set -eu
 demo_packages="cmake ninja-build g++ googletest libsqlite3-dev libcli11-dev nlohmann-json3-dev libasio-dev
-  libinih-dev"
+  libinih-dev pkg-config libtomlplusplus-dev libcpp-httplib-dev"
 test_packages="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine32:i386 xvfb xauth dpkg-dev file unzip
-  clang-14 libclang-rt-14-dev llvm-14"
+  clang-14 libclang-rt-14-dev llvm-14 chromium chromium-driver python3-selenium"
 
 packages="$demo_packages"
 [ "${1:-test}" = demo ] || packages="$packages $test_packages"

@@ -53,15 +53,18 @@ void RunCase(const Case& benchCase, std::size_t rounds) {
   const double module = Median(samples[0]);
   for (std::size_t i = 1; i < contenders.size(); ++i) {
     const double baseline = Median(samples[i]);
-    std::printf("%-66s %5zu %12s %12s %8.2f\n",
-                (benchCase.name + " vs " + contenders[i]->name).c_str(), rounds,
-                FormatSeconds(module).c_str(), FormatSeconds(baseline).c_str(),
-                baseline > 0 ? module / baseline : 0.0);
-    std::fflush(stdout);
+    PrintLine(benchCase.name + " vs " + contenders[i]->name, rounds, FormatSeconds(module), FormatSeconds(baseline),
+              baseline > 0 ? module / baseline : 0.0);
   }
 }
 
 }  // namespace
+
+void PrintLine(const std::string& name, std::size_t rounds, const std::string& module, const std::string& baseline,
+               double ratio) {
+  std::printf("%-66s %5zu %12s %12s %8.2f\n", name.c_str(), rounds, module.c_str(), baseline.c_str(), ratio);
+  std::fflush(stdout);
+}
 
 bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {

@@ -41,6 +41,12 @@ struct Options {
   std::string filter;  // only cases whose name contains it
 };
 
+// One line of figures: the case and baseline's name, the rounds, the
+// module's figure, the baseline's and their ratio. For figures that are not
+// times (resident memory), which a program measures itself.
+void PrintLine(const std::string& name, std::size_t rounds, const std::string& module, const std::string& baseline,
+               double ratio);
+
 // Reads `--rounds N` and an optional name filter; false (after a message on
 // standard error) for a command line it does not take.
 bool ParseOptions(int argc, char** argv, Options& options);

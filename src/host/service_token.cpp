@@ -17,6 +17,8 @@ bool WellFormed(std::string_view token) {
   return true;
 }
 
+}  // namespace
+
 std::optional<std::string> FreshToken() {
   std::array<std::uint8_t, kServiceTokenDigits / 2> bytes{};
   if (!platform::FillSecureRandom(bytes)) return std::nullopt;
@@ -28,8 +30,6 @@ std::optional<std::string> FreshToken() {
   }
   return token;
 }
-
-}  // namespace
 
 std::filesystem::path DefaultServiceTokenFile() { return platform::ServiceStateFolder() / "service.token"; }
 

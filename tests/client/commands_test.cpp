@@ -7,7 +7,10 @@
 
 #include <asio.hpp>
 
+#include "client_runs.h"
 #include "marvox/host/service_token.h"
+#include "marvox/text/utf16.h"
+#include "service_fixture.h"
 #include "test_device.h"
 
 namespace marvox::client {
@@ -96,6 +99,64 @@ TEST_F(CommandsTest, HelpNamesTheProgramTheCallAndTheExitStatuses) {
   EXPECT_EQ(leaf.status, kExitDone);
   EXPECT_NE(leaf.out.find("Usage: marvoxctl runtime post"), std::string::npos) << leaf.out;
   EXPECT_NE(leaf.out.find("CePostMessage"), std::string::npos) << leaf.out;
+}
+
+// Each word of raw's request is bytes: the one that is not hex is named.
+TEST_F(CommandsTest, RawRequestNamesTheByteThatIsNotHex) {
+  struct Case {
+    std::vector<std::string> hex;
+    std::string named;
+  };
+  for (const auto& [hex, named] : std::vector<Case>{{{"00", "zz"}, "\"zz\""}, {{"00zz"}, "\"zz\""},
+                                                    {{"00 0A0"}, "\"0\""}, {{"0g", "00"}, "\"0g\""}}) {
+    std::vector<std::string> arguments = {"raw", "CeGetDLLVersion"};
+    arguments.insert(arguments.end(), hex.begin(), hex.end());
+    const auto run = Marvoxctl(arguments);
+    EXPECT_EQ(run.status, kExitUsage) << hex[0];
+    EXPECT_NE(run.err.find("the request is not hex bytes: " + named + " is not a byte in hex"), std::string::npos)
+        << run.err;
+  }
+}
+
+// Where the dashboard is to listen is checked before the inventory is read;
+// the Windows build says that it has none.
+TEST_F(CommandsTest, DashboardOfThisBuild) {
+  const auto run = Marvoxctl({"--devices", HostPath(ScratchPath(u"none.toml")).string(), "dashboard", "--listen",
+                              "192.0.2.1:9880"});
+  EXPECT_EQ(run.status, kExitUsage);
+#ifdef _WIN32
+  EXPECT_NE(run.err.find("this build has no dashboard"), std::string::npos) << run.err;
+#else
+  EXPECT_NE(run.err.find("not a loopback address"), std::string::npos) << run.err;
+#endif
+}
+
+// Against a running service: what the client sends shows in the answer.
+class CommandsWithServiceTest : public testing::ServiceTest {
+protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    ASSERT_TRUE(StartService().started());
+  }
+  testing::ClientRun Client(std::vector<std::string> arguments) { return testing::RunClient(service(), arguments); }
+};
+
+// Without --default the device's own default, the empty text, answers a
+// missing key (the number read's default "0" is its own).
+TEST_F(CommandsWithServiceTest, ProfileGetOfAMissingKeyWithoutDefaultIsEmpty) {
+  // Only read: on Windows a write would share the machine's temporary profile file with the profile tests.
+  const auto file = text::ToUtf8(ScratchPath(u"panel.ini")).value_or("");
+  const auto text = Client({"profile", "get", file, "Display", "Contrast"});
+  EXPECT_EQ(text.status, kExitDone) << text.err;
+  EXPECT_EQ(text.out, "\n");
+  const auto number = Client({"profile", "get-number", file, "Display", "Contrast"});
+  EXPECT_EQ(number.out, "0\n");
+}
+
+TEST_F(CommandsWithServiceTest, RawRequestInSeveralWords) {
+  const auto run = Client({"--trace", "raw", "CeGetDLLVersion", "FF", "00 01", "0203"});
+  EXPECT_EQ(run.status, kExitDone) << run.err;
+  EXPECT_NE(run.err.find("request CeGetDLLVersion, 5 bytes: FF 00 01 02 03"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -1,26 +1,21 @@
 #include "commands.h"
 
 #include <CLI/CLI.hpp>
-#include <fstream>
 #include <functional>
 #include <optional>
 
 #include "bytes.h"
+#include "dashboard/dashboard.h"
+#include "fleet/fleet.h"
 #include "marvox/host/service_token.h"
 #include "marvox/version.h"
+#include "plans.h"
 #include "replies.h"
 #include "requests.h"
 #include "service_client.h"
 
 namespace marvox::client {
 namespace {
-
-// What the chosen subcommand asks the device.
-struct Plan {
-  std::string call;
-  Bytes request;
-  std::function<Decoded(Reply)> decode;
-};
 
 struct ConnectionOptions {
   std::string host = "127.0.0.1";
@@ -31,104 +26,75 @@ struct ConnectionOptions {
   bool trace = false;
 };
 
-// The words typed after a subcommand, kept where its callback finds them.
-struct Words {
-  std::string path, directory, task, file, section, key, value, fallback, root, subKey, name, data, hex;
-  std::string message, wParam = "0", lParam = "0";
-  std::vector<std::string> tasks;
+// Running on the devices of an inventory instead of one service.
+struct FleetOptions {
+  std::string inventory;
+  std::vector<std::string> selection;
+  std::size_t parallel = 32;
+  bool dryRun = false;
+  std::string auditLog;
 };
 
-using Planner = std::function<Plan()>;
-
-void Add(CLI::App& group, std::optional<Plan>& chosen, const std::string& name, const std::string& description,
-         const std::function<void(CLI::App&)>& arguments, Planner planner) {
-  auto* command = group.add_subcommand(name, description);
-  if (arguments) arguments(*command);
-  command->callback([&chosen, planner] { chosen = planner(); });
+// A subcommand of a group, named by its command's last word.
+void Add(CLI::App& group, std::optional<Command>& chosen, Command command, const std::string& description,
+         const std::function<void(CLI::App&)>& arguments = nullptr) {
+  const auto name = NameOf(command);
+  auto* subcommand = group.add_subcommand(std::string(name.substr(name.rfind(' ') + 1)), description);
+  if (arguments) arguments(*subcommand);
+  subcommand->callback([&chosen, command] { chosen = command; });
 }
 
-void AddRuntime(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
+void AddRuntime(CLI::App& app, std::optional<Command>& chosen, Words& words) {
   auto* runtime = app.add_subcommand("runtime", "the operator-panel runtime")->require_subcommand(1);
-  Add(*runtime, chosen, "status", "whether the runtime runs (CeGetRemStatus)", nullptr,
-      [] { return Plan{"CeGetRemStatus", {}, DecodeRuntimeStatus}; });
-  Add(*runtime, chosen, "start", "start the runtime from its installation directory or its executable (CeStartRuntime)",
-      [&](CLI::App& c) { c.add_option("path", words.path, "a directory (holding BIN\\Marvox.EXE) or a .exe")->required(); },
-      [&] { return Plan{"CeStartRuntime", StartRuntimeRequest(words.path), DecodeStartRuntime}; });
-  Add(*runtime, chosen, "stop", "ask the runtime to stop (CeStopRuntime)", nullptr,
-      [] { return Plan{"CeStopRuntime", {}, DecodeStopRuntime}; });
-  Add(*runtime, chosen, "reload", "ask the runtime to reload its screen (CeReloadScreen)", nullptr,
-      [] { return Plan{"CeReloadScreen", {}, DecodeReloadScreen}; });
-  Add(*runtime, chosen, "post", "post a window message to the runtime (CePostMessage)",
-      [&](CLI::App& c) {
-        c.add_option("message", words.message, "the message number (decimal or 0x hex)")->required();
-        c.add_option("wparam", words.wParam, "its wParam")->capture_default_str();
-        c.add_option("lparam", words.lParam, "its lParam")->capture_default_str();
-      },
-      [&] { return Plan{"CePostMessage", PostMessageRequest(words.message, words.wParam, words.lParam), DecodePostMessage}; });
+  Add(*runtime, chosen, Command::RuntimeStatus, "whether the runtime runs (CeGetRemStatus)");
+  Add(*runtime, chosen, Command::RuntimeStart,
+      "start the runtime from its installation directory or its executable (CeStartRuntime)",
+      [&](CLI::App& c) { c.add_option("path", words.path, "a directory (holding BIN\\Marvox.EXE) or a .exe")->required(); });
+  Add(*runtime, chosen, Command::RuntimeStop, "ask the runtime to stop (CeStopRuntime)");
+  Add(*runtime, chosen, Command::RuntimeReload, "ask the runtime to reload its screen (CeReloadScreen)");
+  Add(*runtime, chosen, Command::RuntimePost, "post a window message to the runtime (CePostMessage)", [&](CLI::App& c) {
+    c.add_option("message", words.message, "the message number (decimal or 0x hex)")->required();
+    c.add_option("wparam", words.wParam, "its wParam")->capture_default_str();
+    c.add_option("lparam", words.lParam, "its lParam")->capture_default_str();
+  });
 }
 
-void AddTasks(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
+void AddTasks(CLI::App& app, std::optional<Command>& chosen, Words& words) {
   auto* task = app.add_subcommand("task", "the runtime's tasks")->require_subcommand(1);
-  Add(*task, chosen, "start", "start a task; launches the runtime with it when it does not run (CeStartTask)",
+  Add(*task, chosen, Command::TaskStart, "start a task; launches the runtime with it when it does not run (CeStartTask)",
       [&](CLI::App& c) {
         c.add_option("directory", words.directory, "the runtime's installation directory")->required();
         c.add_option("name", words.task, "the task")->required();
-      },
-      [&] {
-        return Plan{"CeStartTask", StartTaskRequest(words.directory, words.task),
-                    [&](Reply reply) { return DecodeStartTask(reply, words.task); }};
       });
-  Add(*task, chosen, "end", "end a task (CeEndTask)",
-      [&](CLI::App& c) { c.add_option("name", words.task, "the task")->required(); },
-      [&] {
-        return Plan{"CeEndTask", EndTaskRequest(words.task), [&](Reply reply) { return DecodeEndTask(reply, words.task); }};
-      });
-  Add(*task, chosen, "check", "ask the runtime about several tasks (CeCheckTasksRunning)",
-      [&](CLI::App& c) { c.add_option("names", words.tasks, "the tasks")->required(); },
-      [&] {
-        return Plan{"CeCheckTasksRunning", CheckTasksRequest(words.tasks),
-                    [&](Reply reply) { return DecodeCheckTasks(reply, words.tasks); }};
-      });
+  Add(*task, chosen, Command::TaskEnd, "end a task (CeEndTask)",
+      [&](CLI::App& c) { c.add_option("name", words.task, "the task")->required(); });
+  Add(*task, chosen, Command::TaskCheck, "ask the runtime about several tasks (CeCheckTasksRunning)",
+      [&](CLI::App& c) { c.add_option("names", words.tasks, "the tasks")->required(); });
 }
 
-void AddProfile(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
+void AddProfile(CLI::App& app, std::optional<Command>& chosen, Words& words) {
   auto* profile = app.add_subcommand("profile", "values in INI-style profile files on the device")->require_subcommand(1);
   const auto place = [&](CLI::App& c) {
     c.add_option("file", words.file, "the profile file's device path")->required();
     c.add_option("section", words.section, "the section")->required();
     c.add_option("key", words.key, "the key")->required();
   };
-  Add(*profile, chosen, "get", "read a text value (CeMyGetPrivateProfileString)",
-      [&](CLI::App& c) {
-        place(c);
-        c.add_option("--default", words.fallback, "the text when the key is missing");
-      },
-      [&] {
-        return Plan{"CeMyGetPrivateProfileString",
-                    ProfileReadRequest(words.file, words.section, words.key, words.fallback), DecodeProfileText};
-      });
-  Add(*profile, chosen, "get-number", "read a number (CeMyGetPrivateProfileInt)",
-      [&](CLI::App& c) {
-        place(c);
-        words.fallback = "0";
-        c.add_option("--default", words.fallback, "the number when the key is missing")->capture_default_str();
-      },
-      [&] {
-        return Plan{"CeMyGetPrivateProfileInt",
-                    ProfileReadNumberRequest(words.file, words.section, words.key, words.fallback), DecodeProfileNumber};
-      });
-  Add(*profile, chosen, "set", "write a value, adding the file, section or key where missing (CeMyWritePrivateProfileString)",
-      [&](CLI::App& c) {
+  Add(*profile, chosen, Command::ProfileGet, "read a text value (CeMyGetPrivateProfileString)", [&](CLI::App& c) {
+    place(c);
+    c.add_option("--default", words.fallback, "the text when the key is missing");
+  });
+  Add(*profile, chosen, Command::ProfileGetNumber, "read a number (CeMyGetPrivateProfileInt)", [&](CLI::App& c) {
+    place(c);
+    c.add_option("--default", words.numberFallback, "the number when the key is missing")->capture_default_str();
+  });
+  Add(*profile, chosen, Command::ProfileSet,
+      "write a value, adding the file, section or key where missing (CeMyWritePrivateProfileString)", [&](CLI::App& c) {
         place(c);
         c.add_option("value", words.value, "the value")->required();
-      },
-      [&] {
-        return Plan{"CeMyWritePrivateProfileString",
-                    ProfileWriteRequest(words.file, words.section, words.key, words.value), DecodeProfileWrite};
       });
 }
 
-void AddRegistry(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
+void AddRegistry(CLI::App& app, std::optional<Command>& chosen, Words& words) {
   auto* registry = app.add_subcommand("registry", "string values of the device registry")->require_subcommand(1);
   const auto place = [&](CLI::App& c) {
     c.add_option("root", words.root, "HKEY_LOCAL_MACHINE (HKLM), HKEY_CURRENT_USER (HKCU), "
@@ -137,67 +103,70 @@ void AddRegistry(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
     c.add_option("key", words.key, "the key path below the root")->required();
     c.add_option("--sub-key", words.subKey, "a key below the key path");
   };
-  Add(*registry, chosen, "get", "read a string value (CeGetRegValue)",
-      [&](CLI::App& c) {
-        place(c);
-        c.add_option("name", words.name, "the value's name (none: the key's unnamed value)");
-      },
-      [&] {
-        return Plan{"CeGetRegValue", RegistryRequest(words.root, words.key, words.subKey, words.name, ""),
-                    DecodeRegistryGet};
-      });
-  Add(*registry, chosen, "set", "write a string value, creating its key where missing (CeSetRegValue)",
+  Add(*registry, chosen, Command::RegistryGet, "read a string value (CeGetRegValue)", [&](CLI::App& c) {
+    place(c);
+    c.add_option("name", words.name, "the value's name (none: the key's unnamed value)");
+  });
+  Add(*registry, chosen, Command::RegistrySet, "write a string value, creating its key where missing (CeSetRegValue)",
       [&](CLI::App& c) {
         place(c);
         c.add_option("name", words.name, "the value's name (\"\": the key's unnamed value)")->required();
         c.add_option("data", words.data, "the text to store")->required();
-      },
-      [&] {
-        return Plan{"CeSetRegValue", RegistryRequest(words.root, words.key, words.subKey, words.name, words.data),
-                    DecodeRegistrySet};
       });
-  Add(*registry, chosen, "save", "save the registry to a file on the device (CeSaveRegistry)",
-      [&](CLI::App& c) { c.add_option("file", words.file, "the file's device path")->required(); },
-      [&] { return Plan{"CeSaveRegistry", SaveRegistryRequest(words.file), DecodeSaveRegistry}; });
+  Add(*registry, chosen, Command::RegistrySave, "save the registry to a file on the device (CeSaveRegistry)",
+      [&](CLI::App& c) { c.add_option("file", words.file, "the file's device path")->required(); });
 }
 
-void AddDevice(CLI::App& app, std::optional<Plan>& chosen, Words& words) {
+void AddDevice(CLI::App& app, std::optional<Command>& chosen, Words& words) {
   auto* device = app.add_subcommand("device", "what the device is")->require_subcommand(1);
-  Add(*device, chosen, "info", "processor and operating system (CeGetProcessor)", nullptr,
-      [] { return Plan{"CeGetProcessor", {}, DecodeProcessor}; });
-  Add(*device, chosen, "locale", "the user's default locale (CeGetUserDefaultLCID)", nullptr,
-      [] { return Plan{"CeGetUserDefaultLCID", {}, DecodeLocale}; });
-  Add(*device, chosen, "version", "the remote-control module's interface version (CeGetDLLVersion)", nullptr,
-      [] { return Plan{"CeGetDLLVersion", {}, DecodeModuleVersion}; });
+  Add(*device, chosen, Command::DeviceInfo, "processor and operating system (CeGetProcessor)");
+  Add(*device, chosen, Command::DeviceLocale, "the user's default locale (CeGetUserDefaultLCID)");
+  Add(*device, chosen, Command::DeviceVersion, "the remote-control module's interface version (CeGetDLLVersion)");
 
   auto* com = app.add_subcommand("com", "COM servers on the device")->require_subcommand(1);
-  Add(*com, chosen, "register", "register a .DLL, .EXE or .OCX server by its own DllRegisterServer (CeRegisterCOM)",
-      [&](CLI::App& c) { c.add_option("file", words.file, "the server's device path")->required(); },
-      [&] { return Plan{"CeRegisterCOM", RegisterComRequest(words.file), DecodeRegisterCom}; });
+  Add(*com, chosen, Command::ComRegister,
+      "register a .DLL, .EXE or .OCX server by its own DllRegisterServer (CeRegisterCOM)",
+      [&](CLI::App& c) { c.add_option("file", words.file, "the server's device path")->required(); });
 
-  Add(app, chosen, "raw", "call any remote call with request bytes in hex",
-      [&](CLI::App& c) {
-        c.add_option("call", words.name, "the remote call's name, such as CeGetRemStatus")->required();
-        c.add_option("hex", words.hex, "the request bytes, such as \"31 00 09 00\"");
-      },
-      [&] {
-        const auto request = tools::ParseHex(words.hex);
-        if (!request) throw UsageError("the request is not hex bytes: " + words.hex);
-        return Plan{words.name, *request, DecodeRaw};
-      });
+  Add(app, chosen, Command::Raw, "call any remote call with request bytes in hex", [&](CLI::App& c) {
+    c.add_option("call", words.name, "the remote call's name, such as CeGetRemStatus")->required();
+    c.add_option("hex", words.hex, "the request bytes, such as 31 00 09 00 or \"31 00 09 00\"");
+  });
 }
 
-std::string OutcomeName(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::done: return "done";
-    case Outcome::negative: return "negative";
-    case Outcome::unexpected: return "unexpected";
-  }
-  return "failed";
+void AddFleetOptions(CLI::App& app, FleetOptions& fleet) {
+  app.add_option("--devices", fleet.inventory,
+                 "the inventory of devices, a TOML file (default: devices.toml in the user's configuration folder, "
+                 "marvox-remote)")
+      ->envname("MARVOX_DEVICES");
+  app.add_option("--on", fleet.selection,
+                 "run on the devices of the inventory with these names or tags (all: every device)")
+      ->delimiter(',');
+  app.add_option("--parallel", fleet.parallel, "with --on: devices asked at once")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1024));
+  app.add_flag("--dry-run", fleet.dryRun, "print the call and its request bytes (per device with --on); send nothing");
+  app.add_option("--audit-log", fleet.auditLog,
+                 "with --on and in the dashboard: where calls that change a device are recorded (default: audit.log "
+                 "in the user's data folder, marvox-remote)")
+      ->envname("MARVOX_AUDIT_LOG");
 }
 
-// Paths and names are the user's bytes: what is not UTF-8 shows as U+FFFD.
-std::string Json(const nlohmann::json& json) { return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+void AddDashboard(CLI::App& app, DashboardOptions& options, bool& chosen) {
+  auto* dashboard = app.add_subcommand(
+      "dashboard", "a local web page of the inventory's devices (the first line printed is its address, with its key)");
+  dashboard->add_option("--listen", options.listen, "ADDRESS:PORT to serve on; port 0 picks a free one")
+      ->capture_default_str();
+  dashboard->add_flag("--insecure-listen", options.insecureListen,
+                      "allow an address that is not loopback (plain HTTP, the key in the URL: prefer an SSH tunnel)");
+  dashboard->add_flag("--allow-actions", options.allowActions,
+                      "give the page its buttons and writes (recorded in the audit log); without it the page only reads");
+  dashboard->add_option("--keep-answers", options.keepSeconds,
+                        "seconds an answer of a device serves every open page before the device is asked again")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 3600.0));
+  dashboard->callback([&chosen] { chosen = true; });
+}
 
 std::string ReadToken(const std::string& tokenFile) {
   const auto file = tokenFile.empty() ? host::DefaultServiceTokenFile() : std::filesystem::path(tokenFile);
@@ -206,13 +175,52 @@ std::string ReadToken(const std::string& tokenFile) {
   return *token.token;
 }
 
+// Whether the option was typed, rather than taken from the environment.
+bool Typed(const CLI::App& app, const std::string& name) {
+  const auto* option = app.get_option(name);
+  const auto& order = app.parse_order();
+  return std::find(order.begin(), order.end(), option) != order.end();
+}
+
+// The options of one device and those of an inventory exclude each other.
+void CheckFleetOptions(const CLI::App& app, bool onInventory) {
+  for (const char* name : {"--host", "--port", "--token-file"}) {
+    if (onInventory && Typed(app, name))
+      throw UsageError(std::string(name) + " names one device's service; with --on and in the dashboard the inventory "
+                                           "names each device's");
+  }
+  for (const char* name : {"--devices", "--parallel", "--audit-log"}) {
+    if (!onInventory && Typed(app, name))
+      throw UsageError(std::string(name) + " is for the devices of an inventory: say which with --on");
+  }
+}
+
+std::vector<InventoryDevice> SelectedDevices(const FleetOptions& fleet, const Environment& environment,
+                                             bool everyDeviceByDefault) {
+  const auto file = fleet.inventory.empty() ? DefaultInventoryFile(environment) : std::filesystem::path(fleet.inventory);
+  const auto inventory = LoadInventory(file);
+  if (fleet.selection.empty() && everyDeviceByDefault) return SelectDevices(inventory, {"all"});
+  return SelectDevices(inventory, fleet.selection);
+}
+
+std::unique_ptr<AuditLog> OpenAuditLog(const FleetOptions& fleet, const Environment& environment) {
+  const auto file =
+      fleet.auditLog.empty() ? DefaultAuditLogFile(environment) : std::filesystem::path(fleet.auditLog);
+  return std::make_unique<AuditLog>(file, UserName(environment));
+}
+
+std::chrono::milliseconds Timeout(double seconds) {
+  return std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
+}
+
 }  // namespace
 
 int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   CLI::App app{"marvoxctl: remote control of a Marvox operator panel through its device service", "marvoxctl"};
   app.footer("Exit status: 0 done, 1 a negative outcome (such as the runtime not running), 2 a usage error,\n"
              "3 the conversation with the service failed (no connection, the token refused, a call the service\n"
-             "does not offer, a reply the call does not give).");
+             "does not offer, a reply the call does not give). With --on: 3 when any device could not be reached\n"
+             "or failed, else 1 when any answered a negative outcome.");
   app.require_subcommand(1);
   app.set_version_flag("--version", "marvoxctl " + std::string(kVersion));
   app.fallthrough();
@@ -229,18 +237,23 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
       ->check(CLI::Range(0.0, 86400.0));
   app.add_flag("--json", connection.json, "print the decoded answer as JSON");
   app.add_flag("--trace", connection.trace, "show the request and reply bytes on standard error");
+  FleetOptions fleet;
+  AddFleetOptions(app, fleet);
 
-  std::optional<Plan> chosen;
+  std::optional<Command> chosen;
   Words words;
   AddRuntime(app, chosen, words);
   AddTasks(app, chosen, words);
   AddProfile(app, chosen, words);
   AddRegistry(app, chosen, words);
   AddDevice(app, chosen, words);
+  DashboardOptions dashboard;
+  bool dashboardChosen = false;
+  AddDashboard(app, dashboard, dashboardChosen);
 
   const auto fail = [&](int status, const std::string& message) {
     err << "marvoxctl: " << message << "\n";
-    if (connection.json) out << Json(nlohmann::json{{"outcome", "failed"}, {"message", message}}) << "\n";
+    if (connection.json) out << JsonText(FailureJson(message)) << "\n";
     return status;
   };
   try {
@@ -248,37 +261,70 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
     return app.exit(error, out, err) == 0 ? kExitDone : kExitUsage;
+  }
+  if (!chosen && !dashboardChosen) return fail(kExitUsage, "no remote call was chosen");
+
+#if !MARVOX_HAS_DASHBOARD
+  if (dashboardChosen)
+    return fail(kExitUsage, "this build has no dashboard (Debian's HTTP server library for it is built for Linux "
+                            "only); run the dashboard of the Linux build, which reaches these devices just as well");
+#endif
+  // Everything a usage error can be is found before any device is asked.
+  const auto environment = ProcessEnvironment();
+  const bool onInventory = dashboardChosen || !fleet.selection.empty();
+  std::optional<Plan> plan;
+  std::vector<InventoryDevice> devices;
+  std::unique_ptr<AuditLog> audit;
+#if MARVOX_HAS_DASHBOARD
+  ListenAddress listen;
+#endif
+  try {
+    CheckFleetOptions(app, onInventory);
+#if MARVOX_HAS_DASHBOARD
+    if (dashboardChosen) listen = ParseListenAddress(dashboard.listen, dashboard.insecureListen);
+#endif
+    if (chosen) plan = MakePlan(*chosen, words);
+    if (onInventory) devices = SelectedDevices(fleet, environment, dashboardChosen);
+    if (dashboardChosen ? dashboard.allowActions : onInventory && plan->changesDevice && !fleet.dryRun)
+      audit = OpenAuditLog(fleet, environment);
   } catch (const UsageError& error) {
     return fail(kExitUsage, error.what());
   }
-  if (!chosen) return fail(kExitUsage, "no remote call was chosen");
+
+#if MARVOX_HAS_DASHBOARD
+  if (dashboardChosen) {
+    return RunDashboard(dashboard, listen, devices, {fleet.parallel, Timeout(connection.timeoutSeconds), audit.get()}, out, err);
+  }
+#endif
+  if (onInventory) {
+    return RunFleet(*plan, devices,
+                    {fleet.parallel, Timeout(connection.timeoutSeconds), connection.json, connection.trace,
+                     fleet.dryRun, audit.get()},
+                    out, err);
+  }
+  if (fleet.dryRun) {
+    out << plan->call << ", " << plan->request.size() << " bytes: " << tools::FormatHex(plan->request) << "\n";
+    return kExitDone;
+  }
 
   Bytes reply;
   try {
     ServiceClient client(connection.host, connection.port, ReadToken(connection.tokenFile),
-                         std::chrono::ceil<std::chrono::milliseconds>(
-                             std::chrono::duration<double>(connection.timeoutSeconds)));
-    if (connection.trace) err << "request " << chosen->call << ", " << chosen->request.size() << " bytes: "
-                              << tools::FormatHex(chosen->request) << "\n";
+                         Timeout(connection.timeoutSeconds));
+    if (connection.trace) err << "request " << plan->call << ", " << plan->request.size() << " bytes: "
+                              << tools::FormatHex(plan->request) << "\n";
     try {
-      reply = client.Call(chosen->call, chosen->request);
+      reply = client.Call(plan->call, plan->request);
     } catch (const ClientFailure& error) {
-      throw ClientFailure(chosen->call + ": " + error.what());
+      throw ClientFailure(plan->call + ": " + error.what());
     }
     if (connection.trace) err << "reply, " << reply.size() << " bytes: " << tools::FormatHex(reply) << "\n";
   } catch (const ClientFailure& error) {
     return fail(kExitConnection, error.what());
   }
 
-  const auto decoded = chosen->decode(reply);
-  if (connection.json) {
-    auto json = decoded.data;
-    json["call"] = chosen->call;
-    json["outcome"] = OutcomeName(decoded.outcome);
-    json["message"] = decoded.words;
-    json["reply"] = tools::FormatHex(reply);
-    out << Json(json) << "\n";
-  }
+  const auto decoded = plan->decode(reply);
+  if (connection.json) out << JsonText(DecodedJson(plan->call, decoded, reply)) << "\n";
   if (decoded.outcome == Outcome::unexpected) {
     err << "marvoxctl: " << decoded.words << "\n";
     return kExitConnection;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "bytes.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/utf16.h"
 
@@ -175,5 +176,23 @@ Bytes RegistryRequest(std::string_view root, std::string_view key, std::string_v
 Bytes SaveRegistryRequest(std::string_view file) { return SinglePath(Units(file, "the file"), "the file"); }
 
 Bytes RegisterComRequest(std::string_view file) { return SinglePath(Units(file, "the file"), "the file"); }
+
+Bytes RawRequest(const std::vector<std::string>& hexWords) {
+  constexpr std::string_view kSeparators = " :,";
+  Bytes bytes;
+  for (const std::string_view word : hexWords) {
+    if (const auto parsed = tools::ParseHex(word)) {
+      bytes.insert(bytes.end(), parsed->begin(), parsed->end());
+      continue;
+    }
+    for (std::size_t i = word.find_first_not_of(kSeparators); i != std::string_view::npos;
+         i = word.find_first_not_of(kSeparators, i + 2)) {
+      const auto piece = word.substr(i, std::min(word.find_first_of(kSeparators, i), i + 2) - i);
+      if (piece.size() != 2 || !tools::ParseHex(piece))
+        throw UsageError("the request is not hex bytes: \"" + std::string(piece) + "\" is not a byte in hex");
+    }
+  }
+  return bytes;
+}
 
 }  // namespace marvox::client

@@ -47,6 +47,9 @@ Bytes RegistryRequest(std::string_view root, std::string_view key, std::string_v
                       std::string_view valueName, std::string_view data);
 Bytes SaveRegistryRequest(std::string_view file);
 Bytes RegisterComRequest(std::string_view file);
+// Any call's request bytes, in hex words (pairs of digits, blanks between
+// pairs optional); the first piece that is not a byte is named.
+Bytes RawRequest(const std::vector<std::string>& hexWords);
 
 // HKLM, HKCU, HKCR and HKU as the names the device knows; anything else as typed.
 std::string SpellOutRootKey(std::string_view root);

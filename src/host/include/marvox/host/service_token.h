@@ -12,6 +12,10 @@ namespace marvox::host {
 
 inline constexpr std::size_t kServiceTokenDigits = 64;
 
+// A fresh token (also the dashboard's key); nothing when the system gives no
+// secure random numbers.
+std::optional<std::string> FreshToken();
+
 // The token file of the device this process is on (see
 // platform::ServiceStateFolder).
 std::filesystem::path DefaultServiceTokenFile();

@@ -1,0 +1,132 @@
+// marvoxctl over 200 panels, each a simulated device with its own service:
+// the fleet command with --parallel 32 beside what a shell loop does today
+// (one marvoxctl process per panel, one after another) and beside the same
+// fleet command with --parallel 1; and the dashboard's resident memory after
+// 100 refreshes that each ask every panel, beside where it was after ten.
+#include <httplib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench_runner.h"
+#include "marvox/platform/host_modules.h"
+#include "marvox/platform/host_processes.h"
+#include "simulated_fleet.h"
+
+namespace marvox::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kPanels = 200;
+// marvoxctl's exit status for runtime status when no runtime runs anywhere.
+constexpr int kAllNegative = 1;
+
+void RunMarvoxctl(const std::vector<std::string>& arguments) {
+  const auto program = platform::ThisProgramFolder() / platform::ExecutableFileName("marvoxctl");
+  auto process = platform::HostProcess::Start(program, arguments);
+  if (!process) throw std::runtime_error("cannot start " + program.string());
+  const auto status = process->WaitForExit(std::chrono::minutes(5));
+  if (status != kAllNegative) throw std::runtime_error("marvoxctl did not answer for every panel");
+}
+
+// Made once, for every case of the run.
+std::shared_ptr<testing::SimulatedFleet> Fleet() {
+  static std::shared_ptr<testing::SimulatedFleet> fleet;
+  if (!fleet) {
+    const auto folder = platform::ThisProgramFolder() / "bench-fleet";
+    fs::remove_all(folder);
+    fleet = std::make_shared<testing::SimulatedFleet>(folder, kPanels);
+  }
+  return fleet;
+}
+
+Contenders FleetRuntimeStatus() {
+  auto fleet = Fleet();
+  const auto fleetCommand = [fleet](const char* parallel) {
+    return [fleet, parallel] {
+      RunMarvoxctl({"--devices", fleet->Inventory().string(), "--on", "all", "--parallel", parallel, "runtime", "status"});
+    };
+  };
+  return {
+      {"--parallel 32", fleetCommand("32")},
+      {{"200 marvoxctl in turn",
+        [fleet] {
+          for (std::size_t panel = 0; panel < fleet->size(); ++panel) {
+            RunMarvoxctl({"--port", std::to_string(fleet->Service(panel).port()), "--token-file",
+                          fleet->Service(panel).tokenFile().string(), "runtime", "status"});
+          }
+        }},
+       {"--parallel 1", fleetCommand("1")}},
+  };
+}
+
+std::string FileText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+long ResidentKilobytes(std::uint32_t process) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  throw std::runtime_error("no resident memory in /proc for the dashboard");
+}
+
+std::string Megabytes(long kilobytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(kilobytes) / 1024);
+  return text;
+}
+
+// The dashboard as a program of its own, asking every panel at every refresh.
+void DashboardMemory() {
+  const auto fleet = Fleet();
+  const auto output = platform::ThisProgramFolder() / "bench-fleet" / "dashboard.out";
+  auto dashboard = platform::HostProcess::Start(
+      platform::ThisProgramFolder() / "marvoxctl",
+      {"--devices", fleet->Inventory().string(), "dashboard", "--listen", "127.0.0.1:0", "--keep-answers", "0"}, output);
+  if (!dashboard) throw std::runtime_error("cannot start the dashboard");
+  std::string url;
+  for (int tries = 0; (url = FileText(output)).find('\n') == std::string::npos; ++tries) {
+    if (tries > 1000 || dashboard->WaitForExit(std::chrono::milliseconds(10))) throw std::runtime_error(url);
+  }
+  url = url.substr(0, url.find('\n'));
+  const auto port = std::stoi(url.substr(url.rfind(':') + 1));
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(60);
+  const httplib::Headers key = {{"X-Dashboard-Key", url.substr(url.find("key=") + 4)}};
+  const auto refresh = [&] {
+    const auto result = client.Get("/api/devices", key);
+    if (!result || result->status != 200) throw std::runtime_error("the dashboard did not refresh");
+  };
+  for (int i = 0; i < 10; ++i) refresh();
+  const auto afterTen = ResidentKilobytes(dashboard->Id());
+  for (int i = 10; i < 100; ++i) refresh();
+  const auto afterHundred = ResidentKilobytes(dashboard->Id());
+  PrintLine("dashboard memory, 200 panels, 100 refreshes vs 10", 100, Megabytes(afterHundred), Megabytes(afterTen),
+            static_cast<double>(afterHundred) / static_cast<double>(afterTen));
+}
+
+}  // namespace
+}  // namespace marvox::bench
+
+int main(int argc, char** argv) {
+  using namespace marvox::bench;
+  Options options;
+  if (!ParseOptions(argc, argv, options)) return 2;
+  try {
+    Run({{"fleet runtime status, 200 panels", FleetRuntimeStatus}}, options);
+    if (std::string("dashboard memory").find(options.filter) != std::string::npos) DashboardMemory();
+    return 0;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "benchmark failed: %s\n", failure.what());
+    return 1;
+  }
+}

@@ -1,0 +1,243 @@
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "commands.h"
+#include "marvox/platform/host_modules.h"
+#include "marvox/platform/host_processes.h"
+#include "simulated_fleet.h"
+#include "stand_in_runtime.h"
+#include "test_device.h"
+
+namespace marvox {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FileText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// marvoxctl dashboard as a program of its own, on a free loopback port.
+class DashboardProcess {
+public:
+  DashboardProcess(const fs::path& folder, const fs::path& inventory, std::vector<std::string> options) {
+    output_ = folder / "dashboard.out";
+    std::vector<std::string> arguments = {"--devices", inventory.string(), "--audit-log", (folder / "audit.log").string(),
+                                          "dashboard", "--listen", "127.0.0.1:0"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    process_ = platform::HostProcess::Start(platform::ThisProgramFolder() / "marvoxctl", arguments, output_);
+    EXPECT_TRUE(process_);
+    EXPECT_TRUE(testing::Eventually([&] { return FileText(output_).find('\n') != std::string::npos; }))
+        << FileText(output_);
+    url_ = FileText(output_).substr(0, FileText(output_).find('\n'));
+    const auto start = url_.find("//") + 2;
+    authority_ = url_.substr(start, url_.find('/', start) - start);
+    key_ = url_.substr(url_.find("key=") + 4);
+    port_ = std::stoi(authority_.substr(authority_.find(':') + 1));
+  }
+
+  const std::string& url() const { return url_; }
+  const std::string& authority() const { return authority_; }
+  const std::string& key() const { return key_; }
+  std::string Output() const { return FileText(output_); }
+  platform::HostProcess& process() { return *process_; }
+
+  httplib::Result Get(const std::string& path, httplib::Headers headers = {}) {
+    return Client().Get(path.c_str(), headers);
+  }
+  httplib::Result Post(const std::string& path, const std::string& body, httplib::Headers headers = {},
+                       const char* type = "application/json") {
+    return Client().Post(path.c_str(), headers, body, type);
+  }
+  httplib::Headers Keyed() const { return {{"X-Dashboard-Key", key_}}; }
+
+  nlohmann::json Devices() {
+    const auto result = Get("/api/devices", Keyed());
+    EXPECT_TRUE(result && result->status == 200) << Output();
+    return result ? nlohmann::json::parse(result->body)["devices"] : nlohmann::json();
+  }
+  nlohmann::json Command(const nlohmann::json& command, int expectedStatus = 200) {
+    const auto result = Post("/api/command", command.dump(), Keyed());
+    EXPECT_TRUE(result) << Output();
+    if (!result) return {};
+    EXPECT_EQ(result->status, expectedStatus) << result->body;
+    return nlohmann::json::parse(result->body);
+  }
+
+private:
+  httplib::Client Client() const {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(30);
+    return client;
+  }
+
+  fs::path output_;
+  std::unique_ptr<platform::HostProcess> process_;
+  std::string url_, authority_, key_;
+  int port_ = 0;
+};
+
+class DashboardTest : public testing::DeviceTest {
+protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    folder_ = HostPath(ScratchPath(u"dashboard"));
+    fleet_ = std::make_unique<testing::SimulatedFleet>(folder_ / "fleet", 2);
+    fleet_->AddUnreachable("ghost");
+  }
+  void TearDown() override {
+    dashboard_.reset();
+    fleet_.reset();
+    DeviceTest::TearDown();
+  }
+
+  DashboardProcess& Start(std::vector<std::string> options = {}) {
+    dashboard_ = std::make_unique<DashboardProcess>(folder_, fleet_->Inventory(), std::move(options));
+    return *dashboard_;
+  }
+  fs::path AuditLog() const { return folder_ / "audit.log"; }
+
+  fs::path folder_;
+  std::unique_ptr<testing::SimulatedFleet> fleet_;
+  std::unique_ptr<DashboardProcess> dashboard_;
+};
+
+TEST_F(DashboardTest, RefusesRequestsWithoutTheKeyOrSentToAnotherName) {
+  auto& dashboard = Start();
+  const auto port = dashboard.authority().substr(dashboard.authority().find(':'));
+  struct Case {
+    const char* what;
+    std::string path;
+    httplib::Headers headers;
+    int status;
+  };
+  for (const auto& [what, path, headers, status] : std::vector<Case>{
+           {"the page with its key", "/?key=" + dashboard.key(), {}, 200},
+           {"no key", "/", {}, 403},
+           {"a wrong key", "/api/devices?key=" + std::string(64, '0'), {}, 403},
+           {"a foreign Host", "/?key=" + dashboard.key(), {{"Host", "evil.example"}}, 421},
+           {"a name rebound to loopback", "/api/devices", {{"Host", "rebound.example" + port}, {"X-Dashboard-Key", dashboard.key()}}, 421},
+       }) {
+    const auto result = dashboard.Get(path, headers);
+    ASSERT_TRUE(result) << what;
+    EXPECT_EQ(result->status, status) << what << ": " << result->body;
+  }
+  const auto form = dashboard.Post("/api/command", "device=panel-01&command=runtime+stop", dashboard.Keyed(),
+                                   "application/x-www-form-urlencoded");
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->status, 415);
+  const auto keyless = dashboard.Post("/api/command", R"({"device":"panel-01","command":"device info"})");
+  ASSERT_TRUE(keyless);
+  EXPECT_EQ(keyless->status, 403);
+}
+
+TEST_F(DashboardTest, ShowsEachDeviceAndNeverAToken) {
+  auto& dashboard = Start();
+  const auto devices = dashboard.Devices();
+  ASSERT_EQ(devices.size(), 3u) << devices.dump();
+  EXPECT_EQ(devices[0]["name"], "ghost");
+  EXPECT_EQ(devices[0]["state"], "unreachable");
+  EXPECT_NE(devices[0]["problem"].get<std::string>().find("cannot connect"), std::string::npos);
+  for (const std::size_t panel : {1, 2}) {
+    EXPECT_EQ(devices[panel]["name"], fleet_->Name(panel - 1));
+    EXPECT_EQ(devices[panel]["state"], "reachable") << devices[panel].dump();
+    EXPECT_EQ(devices[panel]["running"], false);
+    EXPECT_EQ(devices[panel]["version"], "10");
+    EXPECT_FALSE(devices[panel]["processor"].get<std::string>().empty());
+  }
+  if (testing::OnSimulatedDevice()) {
+    EXPECT_EQ(devices[1]["locale"], "locale 1033, English (United States)");
+    EXPECT_EQ(devices[2]["locale"], "locale 1031, German (Germany)");
+  }
+
+  std::string served = devices.dump();
+  for (const auto* path : {"/", "/dashboard.js", "/dashboard.css"}) served += dashboard.Get(std::string(path) + "?key=" + dashboard.key())->body;
+  for (std::size_t panel = 0; panel < fleet_->size(); ++panel) {
+    EXPECT_EQ(served.find(fleet_->Service(panel).token()), std::string::npos);
+    EXPECT_EQ(served.find(fleet_->Service(panel).tokenFile().string()), std::string::npos);
+  }
+  EXPECT_EQ(dashboard.Output().find(fleet_->Service(0).token()), std::string::npos);
+}
+
+TEST_F(DashboardTest, WithoutAllowActionsThePageOnlyReads) {
+  auto& dashboard = Start();
+  const auto refused = dashboard.Command({{"device", "panel-01"}, {"command", "profile set"},
+                                          {"fields", {{"file", "\\p.ini"}, {"section", "S"}, {"key", "K"}, {"value", "V"}}}},
+                                         403);
+  EXPECT_NE(refused["message"].get<std::string>().find("--allow-actions"), std::string::npos);
+  const auto read = dashboard.Command({{"device", "panel-01"}, {"command", "profile get"},
+                                       {"fields", {{"file", "\\p.ini"}, {"section", "S"}, {"key", "K"}, {"default", "none"}}}});
+  EXPECT_EQ(read["status"], "done");
+  EXPECT_EQ(read["message"], "none");
+  EXPECT_FALSE(fs::exists(AuditLog()));
+  EXPECT_FALSE(fs::exists(fleet_->HostPath(0, u"\\p.ini")));
+}
+
+TEST_F(DashboardTest, ActionsAreAnsweredInTheDevicesWordsAndAudited) {
+  auto& dashboard = Start({"--allow-actions"});
+  const auto written = dashboard.Command({{"device", "panel-02"}, {"command", "profile set"},
+                                          {"fields", {{"file", "\\dash.ini"}, {"section", "Display"}, {"key", "Contrast"}, {"value", "35"}}}});
+  EXPECT_EQ(written["status"], "done") << written.dump();
+  EXPECT_EQ(written["message"], "the value was written");
+  const auto badField = dashboard.Command({{"device", "panel-02"}, {"command", "profile set"},
+                                           {"fields", {{"file", "\\dash.ini"}, {"section", "D"}, {"key", "a=b"}, {"value", "1"}}}},
+                                          400);
+  EXPECT_EQ(badField["status"], "usage");
+  EXPECT_NE(badField["message"].get<std::string>().find("cannot hold \"=\""), std::string::npos);
+  const auto unreachable = dashboard.Command({{"device", "ghost"}, {"command", "runtime stop"}});
+  EXPECT_EQ(unreachable["status"], "unreachable");
+  dashboard.Command({{"device", "panel-01"}, {"command", "raw"}, {"fields", {{"call", "CeStopRuntime"}}}}, 400);
+
+  std::ostringstream out, err;
+  client::RunMarvoxctl({"--devices", fleet_->Inventory().string(), "--json", "--on", "panel-02", "profile",
+                        "get-number", "\\dash.ini", "Display", "Contrast"},
+                       out, err);
+  EXPECT_EQ(nlohmann::json::parse(out.str())["value"], 35) << out.str() << err.str();
+
+  std::vector<nlohmann::json> records;
+  std::ifstream in(AuditLog());
+  for (std::string line; std::getline(in, line);) records.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0]["via"], "dashboard");
+  EXPECT_EQ(records[0]["device"], "panel-02");
+  EXPECT_EQ(records[0]["fields"]["value"], "35");
+  EXPECT_EQ(records[1]["device"], "ghost");
+  EXPECT_EQ(records[1]["outcome"], "unreachable");
+}
+
+// Every refresh asks every device again here; what the dashboard holds does
+// not grow with the refreshes.
+TEST_F(DashboardTest, ResidentMemoryStaysWithinATenthOverRefreshes) {
+  MARVOX_SIMULATED_DEVICE_ONLY("resident memory is read from /proc");
+  auto& dashboard = Start({"--keep-answers", "0"});
+  const auto resident = [&] {
+    std::ifstream status("/proc/" + std::to_string(dashboard.process().Id()) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0L;
+  };
+  for (int i = 0; i < 10; ++i) dashboard.Devices();
+  const auto afterTen = resident();
+  for (int i = 10; i < 100; ++i) dashboard.Devices();
+  const auto afterHundred = resident();
+  ASSERT_GT(afterTen, 0);
+  EXPECT_LE(afterHundred, afterTen * 11 / 10) << afterTen << " kB after 10 refreshes";
+}
+
+TEST_F(DashboardTest, StopsCleanlyWhenInterrupted) {
+  auto& dashboard = Start();
+  dashboard.process().RequestStop(platform::StopRequest::interrupt);
+  EXPECT_EQ(dashboard.process().WaitForExit(std::chrono::seconds(20)), client::kExitDone) << dashboard.Output();
+}
+
+}  // namespace
+}  // namespace marvox

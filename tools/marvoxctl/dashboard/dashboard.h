@@ -1,0 +1,35 @@
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dashboard/listen_address.h"
+#include "fleet/audit_log.h"
+#include "fleet/inventory.h"
+
+// marvoxctl dashboard: the inventory's devices as a local web page.
+namespace marvox::client {
+
+struct DashboardOptions {
+  std::string listen = "127.0.0.1:9880";
+  bool insecureListen = false;  // an address that is not loopback
+  bool allowActions = false;    // buttons and writes; else the page only reads
+  double keepSeconds = 4;       // how long a device's answers serve every open page
+};
+
+struct DashboardRun {
+  std::size_t parallel = 32;            // devices asked at once
+  std::chrono::milliseconds timeout{0};  // each wait for a device; none when zero
+  AuditLog* audit = nullptr;             // set when actions are allowed
+};
+
+// Serves on the address (of options.listen) until interrupted (SIGINT,
+// SIGTERM); the first line on out is the page's address with its key.
+// Gives marvoxctl's exit status.
+int RunDashboard(const DashboardOptions& options, const ListenAddress& address,
+                 const std::vector<InventoryDevice>& devices, const DashboardRun& run, std::ostream& out,
+                 std::ostream& err);
+
+}  // namespace marvox::client

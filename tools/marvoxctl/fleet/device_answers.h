@@ -1,0 +1,45 @@
+#pragma once
+#include <chrono>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "inventory.h"
+#include "plans.h"
+
+// Asking one device of an inventory, as the fleet commands and the
+// dashboard do: every outcome, failures included, is an answer of its own.
+namespace marvox::client {
+
+enum class Status { done, negative, unreachable, tokenRefused, failed };
+
+// As the fleet's summary and JSON name them: "done", "token refused"...
+std::string_view StatusName(Status status);
+
+struct Answer {
+  Status status = Status::failed;
+  // The decoded answer, or what failed, in words.
+  std::string words;
+  // What marvoxctl --json prints for the call alone.
+  nlohmann::json json;
+  Bytes reply;
+};
+
+// The JSON of one call as marvoxctl prints it for one device: the decoded
+// data with the call, outcome, message and reply; and of a failure.
+nlohmann::json DecodedJson(const std::string& call, const Decoded& decoded, const Bytes& reply);
+nlohmann::json FailureJson(const std::string& message);
+// JSON on one line. Paths and names are the user's bytes: what is not UTF-8
+// shows as U+FFFD.
+std::string JsonText(const nlohmann::json& json);
+
+// The answers of the plans, asked in order over one connection with the
+// device's token; each wait for the service is bounded by timeout (none
+// when zero). A failed connection fails every plan alike.
+std::vector<Answer> AskDevice(const InventoryDevice& device, std::span<const Plan* const> plans,
+                              std::chrono::milliseconds timeout);
+
+}  // namespace marvox::client
