@@ -14,9 +14,11 @@ endif()
 # The notices of the code that the programs carry: one file of
 # packaging/notices each, for the header-only libraries compiled in and, on
 # Windows, the toolchain's runtime linked in statically.
-set(MARVOX_NOTICES cli11 nlohmann-json asio)
+set(MARVOX_NOTICES cli11 nlohmann-json asio tomlplusplus)
 if(WIN32)
   list(APPEND MARVOX_NOTICES mingw-w64-runtime winpthreads gcc-runtime)
+else()
+  list(APPEND MARVOX_NOTICES cpp-httplib)
 endif()
 
 set(MARVOX_NOTICES_TEXT "")
