@@ -126,7 +126,9 @@ std::string_view NameOf(Command command) { return EntryOf(command).name; }
 void SetWords(Command command, const nlohmann::json& fields, Words& words) {
   if (!fields.is_object()) throw UsageError("the fields are not named");
   const auto& entry = EntryOf(command);
-  for (const auto& [name, value] : fields.items()) {
+  for (const auto& item : fields.items()) {
+    const std::string& name = item.key();
+    const nlohmann::json& value = item.value();
     const auto field = std::find_if(entry.fields.begin(), entry.fields.end(),
                                     [&](const Field& candidate) { return candidate.name == name; });
     if (field == entry.fields.end())
