@@ -15,6 +15,7 @@
 #include "marvox/platform/host_processes.h"
 #include "marvox/text/utf16.h"
 #include "module_calls.h"
+#include "sanitizers.h"
 #include "test_device.h"
 
 namespace marvox::device {
@@ -211,24 +212,10 @@ TEST_F(RegistrationTest, WildcardFindsAServerButNamesNone) {
 // How many registrations each build makes in a reasonable time, and whether
 // its resident memory tells a leak. Under Wine one takes about 3 ms (each
 // load and unload of the server and its journal goes through Wine's server),
-// so the Windows build makes 5,000. AddressSanitizer keeps freed memory in
-// quarantine and the shadow of every address a library was loaded at, so
-// there its leak checker, which fails the program at exit, tells instead.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MARVOX_ADDRESS_SANITIZER
-#endif
-#endif
-#if defined(MARVOX_ADDRESS_SANITIZER)
-constexpr long kRegistrations = 1000;
-constexpr bool kResidentMemoryTellsLeaks = false;
-#elif defined(_WIN32)
-constexpr long kRegistrations = 5000;
-constexpr bool kResidentMemoryTellsLeaks = true;
-#else
-constexpr long kRegistrations = 100000;
-constexpr bool kResidentMemoryTellsLeaks = true;
-#endif
+// so the Windows build makes 5,000; under AddressSanitizer its leak checker
+// tells, after 1,000.
+constexpr long kRegistrations = testing::kUnderAddressSanitizer ? 1000 : MARVOX_SIMULATED_DEVICE ? 100000 : 5000;
+constexpr bool kResidentMemoryTellsLeaks = !testing::kUnderAddressSanitizer;
 
 // A long-running host registers servers over and over: every registration
 // gives back all it took, the libraries that the server brought along

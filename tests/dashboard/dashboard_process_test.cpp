@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "marvox/platform/host_modules.h"
 #include "marvox/platform/host_processes.h"
+#include "sanitizers.h"
 #include "simulated_fleet.h"
 #include "stand_in_runtime.h"
 #include "test_device.h"
@@ -217,6 +218,7 @@ TEST_F(DashboardTest, ActionsAreAnsweredInTheDevicesWordsAndAudited) {
 // not grow with the refreshes.
 TEST_F(DashboardTest, ResidentMemoryStaysWithinATenthOverRefreshes) {
   MARVOX_SIMULATED_DEVICE_ONLY("resident memory is read from /proc");
+  if (testing::kUnderAddressSanitizer) GTEST_SKIP() << "resident memory tells nothing under AddressSanitizer, whose leak checker tells instead";
   auto& dashboard = Start({"--keep-answers", "0"});
   const auto resident = [&] {
     std::ifstream status("/proc/" + std::to_string(dashboard.process().Id()) + "/status");
