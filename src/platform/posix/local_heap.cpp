@@ -39,6 +39,11 @@ std::optional<platform::HeapLedger::LiveBlock> TrackedLocalHeap::Find(const void
   return found->second;
 }
 
+std::size_t TrackedLocalHeap::LiveBlockCount() const {
+  std::lock_guard guard(lock_);
+  return live_.size();
+}
+
 std::uint64_t TrackedLocalHeap::StrayReleasesOnThisThread() const { return strayReleasesOfThisThread; }
 
 }  // namespace marvox::sim

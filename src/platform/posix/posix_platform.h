@@ -18,6 +18,7 @@ public:
   void Release(void* block) override;
   const platform::HeapLedger* Ledger() const override { return this; }
   std::optional<LiveBlock> Find(const void* block) const override;
+  std::size_t LiveBlockCount() const override;
   std::uint64_t StrayReleasesOnThisThread() const override;
 
 private:

@@ -20,6 +20,10 @@ namespace marvox::host {
 struct CallOutcome {
   std::int32_t result = 0;
   std::vector<std::uint8_t> reply;
+  // Set when the reply block could not be read within its bounds (there is
+  // none, it is no live block, or it holds fewer bytes than the module
+  // says): then reply holds nothing of it.
+  bool replyWithheld = false;
   // What the call did against the contract, in words; empty when nothing.
   std::vector<std::string> breaches;
 };
