@@ -130,7 +130,10 @@ void Connection::RunCall(const RemoteCallInfo& call, protocol::Bytes request) {
                               std::chrono::steady_clock::now() - started);
       for (const auto& breach : outcome.breaches)
         self->Log("CONTRACT BREACH in " + std::string(call.name) + ": " + breach);
-      answer = protocol::EncodeReply(outcome.reply);
+      // Nothing of a reply block the host could not read safely reaches the client.
+      answer = outcome.replyWithheld ? protocol::EncodeError(protocol::ErrorCode::contractBroken,
+                                                             protocol::Describe(protocol::ErrorCode::contractBroken))
+                                     : protocol::EncodeReply(outcome.reply);
     } catch (const std::exception& error) {
       self->Log("the call " + std::string(call.name) + " failed: " + error.what());
       answer = protocol::EncodeError(protocol::ErrorCode::callFailed, protocol::Describe(protocol::ErrorCode::callFailed));
