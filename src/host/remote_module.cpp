@@ -102,7 +102,7 @@ CallOutcome RemoteModule::Invoke(const RemoteCallInfo& call, std::span<const std
   // calls that take one, by the service otherwise. With one, the service
   // releases whatever the call left live of it, unless it came back as the
   // reply, and never a block that the call released already.
-  const bool requestLeft = ledger ? StillLive(*ledger, block) && block.bytes != reply : !call.takesRequest;
+  const bool requestLeft = (ledger ? StillLive(*ledger, block) : !call.takesRequest) && block.bytes != reply;
   if (requestLeft) platform_.heap.Release(block.bytes);
   outcome.replyWithheld = !replyReadable;
   if (replyReadable) outcome.reply.assign(reply, reply + replySize);
