@@ -17,7 +17,9 @@ RunningService::RunningService(const std::filesystem::path& folder) {
   token_ = *token.token;
   process_ = platform::HostProcess::Start(
       platform::ThisProgramFolder() / platform::ExecutableFileName("marvox-device"),
-      {"serve", "--port", "0", "--port-file", portFile.string(), "--token-file", tokenFile.string()},
+      // Its connections wait while the baselines run, which under Wine takes minutes.
+      {"serve", "--port", "0", "--port-file", portFile.string(), "--token-file", tokenFile.string(), "--idle-timeout",
+       "86400"},
       folder / "service.log");
   if (!process_) throw std::runtime_error("cannot start marvox-device");
   // Under Wine a program may take seconds to start.

@@ -9,8 +9,8 @@
 namespace marvox::bench {
 
 // marvox-device serve of this build, started for a benchmark on a free
-// loopback port with a token and its log (standard error) in folder, as an
-// operator runs it: the default log level. Ended with the object.
+// loopback port with a token and its log (standard error) in folder, at the
+// default log level as an operator runs it. Ended with the object.
 class RunningService {
 public:
   explicit RunningService(const std::filesystem::path& folder);

@@ -1,5 +1,6 @@
 // The device service's round trips beside echo servers of the same frames:
 // CeGetDLLVersion, each connection calling one call after the other.
+#include <exception>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -25,12 +26,20 @@ public:
 
   void CallsOnEveryConnection() {
     std::vector<std::thread> callers;
-    for (auto& connection : connections_) {
-      callers.emplace_back([&connection] {
-        for (std::size_t i = 0; i < kCallsPerConnection; ++i) connection->Call("CeGetDLLVersion");
+    std::vector<std::exception_ptr> failures(connections_.size());
+    for (std::size_t c = 0; c < connections_.size(); ++c) {
+      callers.emplace_back([this, c, &failures] {
+        try {
+          for (std::size_t i = 0; i < kCallsPerConnection; ++i) connections_[c]->Call("CeGetDLLVersion");
+        } catch (...) {
+          failures[c] = std::current_exception();
+        }
       });
     }
     for (auto& caller : callers) caller.join();
+    for (const auto& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
   }
 
 private:
