@@ -16,11 +16,6 @@ using protocol::ErrorCode;
 using protocol::FrameKind;
 using namespace std::chrono_literals;
 
-Bytes Header(std::uint32_t length) {
-  return {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-          static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
-}
-
 Bytes RawCall(std::uint8_t nameLength, std::string_view name) {
   Bytes body{nameLength};
   body.insert(body.end(), name.begin(), name.end());
@@ -93,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
          ErrorCode::malformedFrame, true},
         {"CallBeforeHello", false, [](auto&) { return protocol::EncodeCall("CeGetDLLVersion", {}); },
          ErrorCode::malformedFrame, true},
-        {"EmptyFrame", false, [](auto&) { return Header(0); }, ErrorCode::malformedFrame, true},
-        {"OversizedFrame", true, [](auto&) { return Header(protocol::kDefaultMaxFrame + 1); }, ErrorCode::frameTooLarge,
+        {"EmptyFrame", false, [](auto&) { return testing::FrameHeader(0); }, ErrorCode::malformedFrame, true},
+        {"OversizedFrame", true, [](auto&) { return testing::FrameHeader(protocol::kDefaultMaxFrame + 1); }, ErrorCode::frameTooLarge,
          true},
         {"UnknownCallName", true, [](auto&) { return protocol::EncodeCall("CeFormatDisk", {}); }, ErrorCode::unknownCall,
          false},
@@ -115,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"LongestToken", false, [](auto&) { return protocol::EncodeHello(std::string(protocol::kMaxTokenBytes, '0')); },
          ErrorCode::authenticationFailed, true},
         // Refused on its length alone: the service takes no more from a client without the token.
-        {"FrameBeforeTheHelloLongerThanAnyHello", false, [](auto&) { return Header(protocol::kMaxHelloFrame + 1); },
+        {"FrameBeforeTheHelloLongerThanAnyHello", false, [](auto&) { return testing::FrameHeader(protocol::kMaxHelloFrame + 1); },
          ErrorCode::malformedFrame, true},
     }),
     [](const auto& info) { return info.param.name; });
@@ -154,7 +149,7 @@ TEST_F(ProtocolTest, ThousandRandomFramesAreEachRefused) {
     for (auto& b : body) b = byte();
     auto kind = byte();
     if (i % 4 < 2) kind = static_cast<std::uint8_t>(authenticated ? FrameKind::call : FrameKind::hello);
-    auto frame = Header(static_cast<std::uint32_t>(body.size() + 1));
+    auto frame = testing::FrameHeader(static_cast<std::uint32_t>(body.size() + 1));
     frame.push_back(kind);
     frame.insert(frame.end(), body.begin(), body.end());
     client.Send(frame);

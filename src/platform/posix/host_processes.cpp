@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <thread>
 
 #include "marvox/platform/host_processes.h"
@@ -87,6 +88,16 @@ void HostProcess::RequestStop(StopRequest how) {
 }
 
 std::uint32_t ThisProcessId() { return static_cast<std::uint32_t>(getpid()); }
+
+std::optional<std::uint64_t> ResidentBytes(std::uint32_t processId) {
+  std::ifstream status("/proc/" + std::to_string(processId) + "/status");
+  std::string word;
+  while (status >> word) {
+    std::uint64_t kibibytes = 0;
+    if (word == "VmRSS:" && status >> kibibytes) return kibibytes * 1024;
+  }
+  return std::nullopt;
+}
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <psapi.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
 
@@ -95,6 +96,17 @@ void HostProcess::RequestStop(StopRequest) {
 }
 
 std::uint32_t ThisProcessId() { return GetCurrentProcessId(); }
+
+std::optional<std::uint64_t> ResidentBytes(std::uint32_t processId) {
+  const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+  if (!process) return std::nullopt;
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  const BOOL told = K32GetProcessMemoryInfo(process, &counters, sizeof counters);
+  CloseHandle(process);
+  if (!told) return std::nullopt;
+  return counters.WorkingSetSize;
+}
 
 namespace {
 

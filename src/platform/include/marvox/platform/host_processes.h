@@ -46,6 +46,10 @@ private:
 
 std::uint32_t ThisProcessId();
 
+// The memory a running process holds resident (its working set), in bytes;
+// nothing when the system does not tell.
+std::optional<std::uint64_t> ResidentBytes(std::uint32_t processId);
+
 // The running processes of a program file, however they were started (on
 // Windows, whose list tells file names only, of a program file of that
 // name): how many there are, and ending them all, waiting until they have.
