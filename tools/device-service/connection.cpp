@@ -71,14 +71,24 @@ void Connection::OnHeader(const asio::error_code& error) {
     return End(ErrorCode::frameTooLarge,
                "a frame of " + std::to_string(length) + " bytes is over the limit of " +
                    std::to_string(context_.limits.maxFrame));
-  frame_.resize(length);
-  asio::async_read(socket_, asio::buffer(frame_),
+  frame_.clear();
+  frameLength_ = length;
+  ReadBodyPart();
+}
+
+// The frame's buffer grows with the bytes that have arrived: a client that
+// announces a large frame and stalls costs what it sent.
+void Connection::ReadBodyPart() {
+  const auto had = frame_.size();
+  frame_.resize(had + std::min<std::size_t>(frameLength_ - had, kBodyPartBytes));
+  asio::async_read(socket_, asio::buffer(frame_.data() + had, frame_.size() - had),
                    [self = shared_from_this()](const asio::error_code& error, std::size_t) { self->OnBody(error); });
 }
 
 void Connection::OnBody(const asio::error_code& error) {
   if (ending_ || closed_) return;
   if (error) return Lost(error, true);
+  if (frame_.size() < frameLength_) return ReadBodyPart();
   Disarm();
   const auto kind = static_cast<protocol::FrameKind>(frame_[0]);
   const std::span<const std::uint8_t> body(frame_.data() + 1, frame_.size() - 1);

@@ -15,6 +15,9 @@
 
 namespace marvox::service {
 
+// How much more of a frame's body is read, and held, at a time.
+inline constexpr std::size_t kBodyPartBytes = 64 * 1024;
+
 struct ServiceLimits {
   std::uint32_t maxFrame = protocol::kDefaultMaxFrame;
   std::chrono::milliseconds idleTimeout{60'000};
@@ -52,6 +55,7 @@ public:
 private:
   void ReadFrame();
   void OnHeader(const asio::error_code& error);
+  void ReadBodyPart();
   void OnBody(const asio::error_code& error);
   void OnHello(std::span<const std::uint8_t> body);
   void OnCall(std::span<const std::uint8_t> body);
@@ -70,6 +74,7 @@ private:
   const std::uint64_t number_;
   std::array<std::uint8_t, protocol::kHeaderBytes> header_{};
   protocol::Bytes frame_;
+  std::uint32_t frameLength_ = 0;
   std::uint64_t armed_ = 0;
   bool authenticated_ = false;
   bool busy_ = false;       // a call runs, or its reply is being sent
