@@ -65,12 +65,18 @@ std::unique_ptr<RemoteModule> RemoteModule::Load(Platform& platform, const std::
   return std::unique_ptr<RemoteModule>(new RemoteModule(platform, module));
 }
 
-RemoteModule::RemoteModule(Platform& platform, platform::ModuleHandle module) : platform_(platform), module_(module) {}
+RemoteModule::RemoteModule(Platform& platform, platform::ModuleHandle module) : platform_(platform), module_(module) {
+  for (std::size_t i = 0; i < kRemoteCalls.size(); ++i) {
+    entries_[i] = reinterpret_cast<RemoteCallEntry*>(
+        platform_.libraries.FindExport(module_, text::FromAscii(kRemoteCalls[i].name)));
+  }
+}
 
 RemoteModule::~RemoteModule() { platform_.libraries.Unload(module_); }
 
 RemoteCallEntry* RemoteModule::Entry(const RemoteCallInfo& call) const {
-  return reinterpret_cast<RemoteCallEntry*>(platform_.libraries.FindExport(module_, text::FromAscii(call.name)));
+  const auto* known = FindRemoteCall(call.name);
+  return known ? entries_[static_cast<std::size_t>(known - kRemoteCalls.data())] : nullptr;
 }
 
 bool RemoteModule::Has(const RemoteCallInfo& call) const { return Entry(call) != nullptr; }

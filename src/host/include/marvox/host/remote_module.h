@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -48,6 +49,9 @@ private:
 
   Platform& platform_;
   platform::ModuleHandle module_;
+  // Looked up once: a lookup of the system takes a lock that every call of
+  // every connection would otherwise queue for.
+  std::array<RemoteCallEntry*, kRemoteCalls.size()> entries_{};
 };
 
 // The module built beside the running program.
