@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -22,9 +23,16 @@ public:
   std::uint64_t StrayReleasesOnThisThread() const override;
 
 private:
-  mutable std::mutex lock_;
-  std::unordered_map<const void*, LiveBlock> live_;
-  std::uint64_t nextSerial_ = 1;
+  // The blocks, spread over shards by address: the calls of many threads at
+  // once seldom wait for one another.
+  struct Shard {
+    std::mutex lock;
+    std::unordered_map<const void*, LiveBlock> live;
+  };
+  Shard& ShardOf(const void* block) const;
+
+  mutable std::array<Shard, 16> shards_;
+  std::atomic<std::uint64_t> nextSerial_ = 1;
 };
 
 class DeviceFileSystem final : public platform::FileSystem {
