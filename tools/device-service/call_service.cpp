@@ -1,11 +1,15 @@
 #include "call_service.h"
 
+#include <memory>
+#include <system_error>
+
 namespace marvox::service {
 
 CallService::CallService(asio::io_context& io, const host::RemoteModule& module, std::string token,
                          ServiceLimits limits, ServiceLog& log)
-    : acceptor_(io),
-      context_{io, module, std::move(token), limits, log, calls_, [this](std::uint64_t number) { Closed(number); }} {}
+    : io_(io), acceptor_(io), context_{module, std::move(token), limits, log} {}
+
+CallService::~CallService() { threads_.JoinAll(); }
 
 std::optional<std::string> CallService::Listen(const asio::ip::tcp::endpoint& endpoint) {
   asio::error_code error;
@@ -30,17 +34,31 @@ asio::ip::tcp::endpoint CallService::LocalEndpoint() const {
 }
 
 void CallService::Accept() {
-  acceptor_.async_accept([this](const asio::error_code& error, asio::ip::tcp::socket socket) {
+  acceptor_.async_accept(connectionsIo_, [this](const asio::error_code& error, asio::ip::tcp::socket socket) {
     if (shuttingDown_) return;
     if (error) {
       context_.log.Line("a connection could not be taken: " + error.message());
-    } else {
-      const auto number = nextNumber_++;
-      const bool full = connections_.size() >= context_.limits.maxConnections;
-      auto connection = std::make_shared<Connection>(std::move(socket), context_, number);
-      connections_.emplace(number, connection);
-      if (full) connection->Turn(protocol::ErrorCode::serviceBusy);
-      else connection->Start();
+      return Accept();
+    }
+    const auto number = nextNumber_++;
+    auto connection = std::make_shared<Connection>(std::move(socket), context_, number);
+    if (open_ >= context_.limits.maxConnections) {
+      connection->Refuse(protocol::ErrorCode::serviceBusy);
+      return Accept();
+    }
+    try {
+      threads_.Start([this, connection, number]() mutable {
+        try {
+          connection->Serve();
+        } catch (const std::exception& failure) {
+          context_.log.Line("[" + std::to_string(number) + "] the connection failed inside the service: " + failure.what());
+        }
+        connection.reset();
+        asio::post(io_, [this] { Closed(); });
+      });
+      ++open_;
+    } catch (const std::system_error& failure) {
+      context_.log.Line("[" + std::to_string(number) + "] no thread for the connection: " + failure.what());
     }
     Accept();
   });
@@ -48,20 +66,16 @@ void CallService::Accept() {
 
 void CallService::Shutdown(std::function<void()> done) {
   shuttingDown_ = true;
+  context_.stopping = true;
   whenShutDown_ = std::move(done);
   asio::error_code ignored;
   acceptor_.close(ignored);
-  // Ending a connection may drop it from the map at once.
-  auto open = connections_;
-  for (auto& [number, connection] : open) {
-    if (const auto live = connection.lock()) live->Shutdown();
-  }
-  if (connections_.empty() && whenShutDown_) std::exchange(whenShutDown_, nullptr)();
+  if (open_ == 0 && whenShutDown_) std::exchange(whenShutDown_, nullptr)();
 }
 
-void CallService::Closed(std::uint64_t number) {
-  connections_.erase(number);
-  if (shuttingDown_ && connections_.empty() && whenShutDown_) std::exchange(whenShutDown_, nullptr)();
+void CallService::Closed() {
+  --open_;
+  if (shuttingDown_ && open_ == 0 && whenShutDown_) std::exchange(whenShutDown_, nullptr)();
 }
 
 }  // namespace marvox::service

@@ -48,7 +48,14 @@ int main(int argc, char** argv) {
   serveCommand->add_option("--max-connections", serve.limits.maxConnections, "connections served at once")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
-  serveCommand->add_flag("--trace", serve.traceBytes, "log the request and reply bytes of every call");
+  serveCommand->add_flag("--trace", serve.log.traceBytes, "log the request and reply bytes of every call");
+  serveCommand
+      ->add_option("--log", serve.log.level,
+                   "calls: a line for every call; errors: all but the lines of calls that ran and answered")
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, marvox::service::LogLevel>{{"calls", marvox::service::LogLevel::calls},
+                                                           {"errors", marvox::service::LogLevel::errors}}))
+      ->default_str("calls");
 
   if (const auto status = marvox::tools::ParseCommandLine(app, argc, argv)) return *status;
 #if MARVOX_SIMULATED_DEVICE

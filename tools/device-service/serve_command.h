@@ -14,7 +14,7 @@ struct ServeOptions {
   // Written with the port once the service listens, for whoever started it.
   std::filesystem::path portFile;
   ServiceLimits limits;
-  bool traceBytes = false;
+  LogOptions log;
 };
 
 // Answers remote calls over the network until SIGINT or SIGTERM (on Windows
@@ -22,5 +22,12 @@ struct ServeOptions {
 // status tells a clean stop (0), a service that could not start (1) and a
 // usage error (2).
 int RunServe(const ServeOptions& options);
+
+// Stops the running service as SIGINT and SIGTERM do (on Windows also the
+// console's break event): it takes no more connections, ends idle ones with
+// error 10, lets running calls finish and answers them, and RunServe returns
+// 0. A second request ends the process at once. Callable from any thread;
+// does nothing when no service runs.
+void RequestServiceStop();
 
 }  // namespace marvox::service
