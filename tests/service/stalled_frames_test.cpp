@@ -17,10 +17,17 @@ constexpr std::uint64_t kMegabyte = 1'000'000;
 
 class StalledFramesTest : public testing::ServiceTest {
 protected:
-  std::uint64_t Resident() {
-    const auto bytes = platform::ResidentBytes(service().process().Id());
-    EXPECT_TRUE(bytes) << "the system does not tell the service's resident memory";
-    return bytes.value_or(0);
+  // The most the service held resident for a while: it takes what its
+  // clients send as it comes.
+  std::uint64_t PeakResident() {
+    std::uint64_t peak = 0;
+    for (int look = 0; look < 5; ++look) {
+      std::this_thread::sleep_for(100ms);
+      const auto bytes = platform::ResidentBytes(service().process().Id());
+      EXPECT_TRUE(bytes) << "the system does not tell the service's resident memory";
+      peak = std::max(peak, bytes.value_or(0));
+    }
+    return peak;
   }
 };
 
@@ -29,27 +36,21 @@ protected:
 // announced.
 TEST_F(StalledFramesTest, HoldOnlyTheBytesThatArrived) {
   ASSERT_TRUE(StartService().started());
+  std::vector<std::unique_ptr<testing::FrameSocket>> clients;
+  for (int i = 0; i < kStalledClients; ++i) clients.push_back(Authenticated());
   ExpectServiceAnswers();
-  const auto before = Resident();
+  // What the connections cost by themselves (under Wine a thread of the
+  // service takes about a megabyte).
+  const auto idle = PeakResident();
   auto call = testing::FrameHeader(protocol::kDefaultMaxFrame);
   const auto start = protocol::EncodeCall("CeGetDLLVersion", protocol::Bytes(100, 0xAB));
   call.insert(call.end(), start.begin() + protocol::kHeaderBytes, start.end());
-  std::vector<std::unique_ptr<testing::FrameSocket>> stalled;
-  for (int i = 0; i < kStalledClients; ++i) {
-    stalled.push_back(Authenticated());
-    stalled.back()->Send(call);
-  }
+  for (auto& client : clients) client->Send(call);
   ExpectServiceAnswers();
-  // The service takes the frames' beginnings as they come: its memory is
-  // looked at for a while after they were sent.
-  std::uint64_t peak = 0;
-  for (int look = 0; look < 5; ++look) {
-    std::this_thread::sleep_for(100ms);
-    peak = std::max(peak, Resident());
-  }
-  EXPECT_LT(peak - std::min(peak, before), 10 * kMegabyte) << "resident before: " << before << " bytes";
-  // Under Wine, Wine's own libraries take more than the limit.
-  if (testing::OnSimulatedDevice()) EXPECT_LT(peak, 20 * kMegabyte);
+  const auto stalled = PeakResident();
+  EXPECT_LT(stalled - std::min(stalled, idle), 10 * kMegabyte) << "resident with idle connections: " << idle;
+  // Under Wine, Wine's own libraries take more than that.
+  if (testing::OnSimulatedDevice()) EXPECT_LT(stalled, 20 * kMegabyte);
 }
 
 }  // namespace
