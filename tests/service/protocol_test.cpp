@@ -124,6 +124,36 @@ TEST_F(ProtocolTest, TruncatedFrameEndsOnlyItsConnection) {
   EXPECT_NE(service().Log().find("ended inside a frame"), std::string::npos) << service().Log();
 }
 
+// A client may send its next calls before the replies have come: they come
+// in the order of the calls, refusals in their places, each the reply that
+// call gets alone.
+TEST_F(ProtocolTest, PipelinedCallsAreAnsweredInTheirOrder) {
+  const std::vector<std::string> calls = {"CeGetUserDefaultLCID", "CeFormatDisk", "CeGetDLLVersion", "CeGetProcessor"};
+  std::vector<std::optional<protocol::Frame>> alone;
+  auto client = Authenticated();
+  for (const auto& call : calls) {
+    client->Send(protocol::EncodeCall(call, {}));
+    alone.push_back(client->Read());
+  }
+  Bytes pipelined;
+  constexpr int kRounds = 50;
+  for (int round = 0; round < kRounds; ++round) {
+    for (const auto& call : calls) {
+      const auto frame = protocol::EncodeCall(call, {});
+      pipelined.insert(pipelined.end(), frame.begin(), frame.end());
+    }
+  }
+  client->Send(pipelined);
+  for (int round = 0; round < kRounds; ++round) {
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const auto answer = client->Read();
+      ASSERT_TRUE(answer && alone[i]) << "round " << round << ", " << calls[i];
+      ASSERT_EQ(answer->kind, alone[i]->kind) << "round " << round << ", " << calls[i];
+      ASSERT_EQ(answer->body, alone[i]->body) << "round " << round << ", " << calls[i];
+    }
+  }
+}
+
 TEST_F(ProtocolTest, NoCallRunsWhenTheNameIsRefused) {
   auto client = Authenticated();
   client->Send(protocol::EncodeCall("CeGetDLLVersion\n[1] call CeGetDLLVersion", {}));
