@@ -126,5 +126,36 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return info.param.name; });
 
+class PlacesTest : public testing::ServiceTest {};
+
+TEST_F(PlacesTest, PeersWithoutTheTokenBeyondTheirShareAreTurnedAway) {
+  ASSERT_TRUE(StartService({"--max-unauthenticated", "2"}).started());
+  testing::FrameSocket first(service().port()), second(service().port());
+  // Both have their places once the service has seen a client after them.
+  ExpectServiceAnswers();
+  testing::FrameSocket third(service().port());
+  EXPECT_EQ(testing::ErrorOf(third.Read(5s)), protocol::ErrorCode::serviceBusy);
+  EXPECT_TRUE(third.Closed());
+  // A client that shows the token still gets in, and the two still wait.
+  EXPECT_EQ(Authenticated()->Call("CeGetDLLVersion"), (Bytes{10, 0, 0, 0}));
+  EXPECT_FALSE(first.Read(100ms));
+  EXPECT_TRUE(first.TimedOut());
+}
+
+// A peer that keeps sending the beginning of a hello has the hello timeout
+// from its start, however often its bytes come.
+TEST_F(PlacesTest, HelloTimeoutCountsFromTheStart) {
+  ASSERT_TRUE(StartService({"--hello-timeout", "0.3"}).started());
+  testing::FrameSocket dribbler(service().port());
+  auto hello = protocol::EncodeHello(service().token());
+  std::optional<protocol::Frame> answer;
+  for (std::size_t sent = 0; sent < hello.size() && !answer; ++sent) {
+    dribbler.Send(Bytes{hello[sent]});
+    answer = dribbler.Read(50ms);
+  }
+  EXPECT_EQ(testing::ErrorOf(answer), protocol::ErrorCode::idleTimeout);
+  EXPECT_NE(service().Log().find("no hello came in time"), std::string::npos) << service().Log();
+}
+
 }  // namespace
 }  // namespace marvox

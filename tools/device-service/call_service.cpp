@@ -4,10 +4,26 @@
 #include <system_error>
 
 namespace marvox::service {
+namespace {
+
+// How long a new connection may take to show the token while the places of
+// connections without it are taken; a client sends its hello right after
+// connecting.
+constexpr auto kHelloGrace = std::chrono::milliseconds(200);
+// How many may wait for that at once: each holds a socket, no thread.
+constexpr std::size_t kMostWaiting = 256;
+// How often the waiting are looked at.
+constexpr auto kWaitingLook = std::chrono::milliseconds(5);
+
+}  // namespace
 
 CallService::CallService(asio::io_context& io, const host::RemoteModule& module, std::string token,
                          ServiceLimits limits, ServiceLog& log)
-    : io_(io), acceptor_(io), context_{module, std::move(token), limits, log} {}
+    : io_(io),
+      acceptor_(io),
+      context_{module, std::move(token), limits, log,
+               [this](std::uint64_t number) { asio::post(io_, [this, number] { Authenticated(number); }); }},
+      waitingTimer_(io) {}
 
 CallService::~CallService() { threads_.JoinAll(); }
 
@@ -41,27 +57,69 @@ void CallService::Accept() {
       return Accept();
     }
     const auto number = nextNumber_++;
-    auto connection = std::make_shared<Connection>(std::move(socket), context_, number);
-    if (open_ >= context_.limits.maxConnections) {
-      connection->Refuse(protocol::ErrorCode::serviceBusy);
-      return Accept();
-    }
-    try {
-      threads_.Start([this, connection, number]() mutable {
-        try {
-          connection->Serve();
-        } catch (const std::exception& failure) {
-          context_.log.Line("[" + std::to_string(number) + "] the connection failed inside the service: " + failure.what());
-        }
-        connection.reset();
-        asio::post(io_, [this] { Closed(); });
-      });
-      ++open_;
-    } catch (const std::system_error& failure) {
-      context_.log.Line("[" + std::to_string(number) + "] no thread for the connection: " + failure.what());
+    Newcomer newcomer{std::make_shared<Connection>(std::move(socket), context_, number), number,
+                      Clock::now() + kHelloGrace};
+    if (!Place(newcomer, waiting_.size() < kMostWaiting)) {
+      waiting_.push_back(std::move(newcomer));
+      if (waiting_.size() == 1) LookAtTheWaiting();
     }
     Accept();
   });
+}
+
+bool CallService::Place(Newcomer& newcomer, bool mayWait) {
+  if (places_.size() >= context_.limits.maxConnections) {
+    newcomer.connection->Refuse(protocol::ErrorCode::serviceBusy, protocol::Describe(protocol::ErrorCode::serviceBusy));
+    return true;
+  }
+  if (unauthenticated_ < context_.limits.maxUnauthenticated) {
+    Start(newcomer, false);
+  } else if (newcomer.connection->ShowedTheToken()) {
+    Start(newcomer, true);
+  } else if (mayWait && Clock::now() < newcomer.waitsUntil) {
+    return false;
+  } else {
+    newcomer.connection->Refuse(protocol::ErrorCode::serviceBusy,
+                                "the service has as many connections without the token as it takes");
+  }
+  return true;
+}
+
+void CallService::LookAtTheWaiting() {
+  std::erase_if(waiting_, [this](Newcomer& newcomer) { return Place(newcomer, true); });
+  if (waiting_.empty()) return;
+  waitingTimer_.expires_after(kWaitingLook);
+  waitingTimer_.async_wait([this](const asio::error_code& error) {
+    if (!error && !shuttingDown_) LookAtTheWaiting();
+  });
+}
+
+void CallService::Start(Newcomer& newcomer, bool authenticated) {
+  try {
+    threads_.Start([this, connection = newcomer.connection, number = newcomer.number]() mutable {
+      try {
+        connection->Serve();
+      } catch (const std::exception& failure) {
+        context_.log.Line("[" + std::to_string(number) + "] the connection failed inside the service: " +
+                          failure.what());
+      }
+      connection.reset();
+      asio::post(io_, [this, number] { Closed(number); });
+    });
+  } catch (const std::system_error& failure) {
+    newcomer.connection->Refuse(protocol::ErrorCode::serviceBusy,
+                                std::string("no thread for the connection: ") + failure.what());
+    return;
+  }
+  places_.emplace(newcomer.number, authenticated);
+  if (!authenticated) ++unauthenticated_;
+}
+
+void CallService::Authenticated(std::uint64_t number) {
+  const auto place = places_.find(number);
+  if (place == places_.end() || place->second) return;
+  place->second = true;
+  --unauthenticated_;
 }
 
 void CallService::Shutdown(std::function<void()> done) {
@@ -70,12 +128,19 @@ void CallService::Shutdown(std::function<void()> done) {
   whenShutDown_ = std::move(done);
   asio::error_code ignored;
   acceptor_.close(ignored);
-  if (open_ == 0 && whenShutDown_) std::exchange(whenShutDown_, nullptr)();
+  waitingTimer_.cancel();
+  for (auto& newcomer : std::exchange(waiting_, {}))
+    newcomer.connection->Refuse(protocol::ErrorCode::shuttingDown, protocol::Describe(protocol::ErrorCode::shuttingDown));
+  if (places_.empty() && whenShutDown_) std::exchange(whenShutDown_, nullptr)();
 }
 
-void CallService::Closed() {
-  --open_;
-  if (shuttingDown_ && open_ == 0 && whenShutDown_) std::exchange(whenShutDown_, nullptr)();
+void CallService::Closed(std::uint64_t number) {
+  const auto place = places_.find(number);
+  if (place != places_.end()) {
+    if (!place->second) --unauthenticated_;
+    places_.erase(place);
+  }
+  if (shuttingDown_ && places_.empty() && whenShutDown_) std::exchange(whenShutDown_, nullptr)();
 }
 
 }  // namespace marvox::service

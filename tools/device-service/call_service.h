@@ -1,5 +1,8 @@
 #pragma once
 #include <functional>
+#include <map>
+#include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -29,8 +32,21 @@ public:
   void Shutdown(std::function<void()> done);
 
 private:
+  // A new connection, or one that waits for a place.
+  struct Newcomer {
+    std::shared_ptr<Connection> connection;
+    std::uint64_t number;
+    Clock::time_point waitsUntil;
+  };
+
   void Accept();
-  void Closed();
+  // Gives the newcomer a place or turns it away (true), or, when it may
+  // wait, leaves it waiting (false).
+  bool Place(Newcomer& newcomer, bool mayWait);
+  void Start(Newcomer& newcomer, bool authenticated);
+  void LookAtTheWaiting();
+  void Authenticated(std::uint64_t number);
+  void Closed(std::uint64_t number);
 
   asio::io_context& io_;
   // The connections' sockets belong to an io_context that never runs: their
@@ -38,7 +54,14 @@ private:
   asio::io_context connectionsIo_;
   asio::ip::tcp::acceptor acceptor_;
   ServiceContext context_;
-  std::size_t open_ = 0;
+  // The open connections: whether each has shown the token.
+  std::map<std::uint64_t, bool> places_;
+  std::size_t unauthenticated_ = 0;
+  // Connections without a place yet, while the places of those without the
+  // token are taken: each may show the token within a moment, as a client
+  // does right after connecting.
+  std::vector<Newcomer> waiting_;
+  asio::steady_timer waitingTimer_;
   std::uint64_t nextNumber_ = 1;
   std::function<void()> whenShutDown_;
   bool shuttingDown_ = false;

@@ -12,10 +12,10 @@ Connection::Connection(asio::ip::tcp::socket socket, ServiceContext& context, st
 
 void Connection::Log(const std::string& text) const { context_.log.Line("[" + std::to_string(number_) + "] " + text); }
 
-void Connection::Refuse(ErrorCode why) {
-  Log("closing: " + protocol::Describe(why));
+void Connection::Refuse(ErrorCode code, const std::string& why) {
+  Log("closing: " + why);
   // One try: the network thread that refuses waits for no client.
-  stream_.Write(protocol::EncodeError(why, protocol::Describe(why)), Clock::now());
+  stream_.Write(protocol::EncodeError(code, why), Clock::now());
   stream_.Close();
 }
 
@@ -40,10 +40,21 @@ void Connection::Serve() {
   }
 }
 
-// The client has the idle timeout for each frame it sends; the time a call
-// runs does not count.
+bool Connection::ShowedTheToken() {
+  stream_.BufferArrived();
+  if (stream_.buffered() < protocol::kHeaderBytes) return false;
+  const auto length = protocol::FrameLength(stream_.Front(protocol::kHeaderBytes).first<protocol::kHeaderBytes>());
+  if (length == 0 || length > protocol::kMaxHelloFrame || stream_.buffered() < protocol::kHeaderBytes + length)
+    return false;
+  const auto frame = stream_.Front(protocol::kHeaderBytes + length).subspan(protocol::kHeaderBytes);
+  return frame[0] == static_cast<std::uint8_t>(protocol::FrameKind::hello) && !HelloRefusal(frame.subspan(1));
+}
+
+// The client has the idle timeout for each frame it sends, and the hello
+// timeout from the start for its hello; the time a call runs does not count.
 std::optional<std::span<const std::uint8_t>> Connection::NextFrame() {
-  const auto deadline = IdleDeadline();
+  const auto deadline =
+      authenticated_ ? IdleDeadline() : std::min(IdleDeadline(), started_ + context_.limits.helloTimeout);
   if (const auto got = stream_.Buffer(protocol::kHeaderBytes, deadline); got != Outcome::done) {
     Interrupted(got, stream_.buffered() > 0);
     return std::nullopt;
@@ -71,15 +82,21 @@ std::optional<std::span<const std::uint8_t>> Connection::NextFrame() {
   return stream_.Front(protocol::kHeaderBytes + length).subspan(protocol::kHeaderBytes);
 }
 
-bool Connection::OnHello(std::span<const std::uint8_t> body) {
+std::optional<std::pair<ErrorCode, std::string>> Connection::HelloRefusal(std::span<const std::uint8_t> body) const {
   const auto hello = protocol::DecodeHello(body);
-  if (!hello) return End(ErrorCode::malformedFrame, "the hello is malformed");
+  if (!hello) return std::pair{ErrorCode::malformedFrame, std::string("the hello is malformed")};
   if (hello->version != protocol::kVersion)
-    return End(ErrorCode::unsupportedVersion,
-               "this service speaks protocol version " + std::to_string(protocol::kVersion));
+    return std::pair{ErrorCode::unsupportedVersion,
+                     "this service speaks protocol version " + std::to_string(protocol::kVersion)};
   if (!host::TokensEqual(context_.token, hello->token))
-    return End(ErrorCode::authenticationFailed, protocol::Describe(ErrorCode::authenticationFailed));
+    return std::pair{ErrorCode::authenticationFailed, protocol::Describe(ErrorCode::authenticationFailed)};
+  return std::nullopt;
+}
+
+bool Connection::OnHello(std::span<const std::uint8_t> body) {
+  if (const auto refusal = HelloRefusal(body)) return End(refusal->first, refusal->second);
   authenticated_ = true;
+  context_.authenticated(number_);
   Log("authenticated");
   return Send(protocol::EncodeWelcome());
 }
@@ -134,7 +151,9 @@ bool Connection::End(ErrorCode code, const std::string& why) {
 }
 
 void Connection::Interrupted(Outcome outcome, bool insideFrame) {
-  if (outcome == Outcome::timedOut) return (void)End(ErrorCode::idleTimeout, protocol::Describe(ErrorCode::idleTimeout));
+  if (outcome == Outcome::timedOut)
+    return (void)End(ErrorCode::idleTimeout,
+                     authenticated_ ? protocol::Describe(ErrorCode::idleTimeout) : "no hello came in time");
   if (outcome == Outcome::stopping) return (void)End(ErrorCode::shuttingDown, protocol::Describe(ErrorCode::shuttingDown));
   if (outcome == Outcome::ended && !insideFrame) Log("the client closed the connection");
   else Log(std::string("the connection ended") + (insideFrame ? " inside a frame: " : ": ") +

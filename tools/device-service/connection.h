@@ -2,7 +2,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <span>
 #include <string>
 
@@ -18,7 +20,11 @@ namespace marvox::service {
 struct ServiceLimits {
   std::uint32_t maxFrame = protocol::kDefaultMaxFrame;
   std::chrono::milliseconds idleTimeout{60'000};
+  // From the connection's start; a peer without the token holds a place no longer.
+  std::chrono::milliseconds helloTimeout{5'000};
   std::size_t maxConnections = 64;
+  // Of those, the most that have not shown the token yet.
+  std::size_t maxUnauthenticated = 16;
 };
 
 // What every connection of one service shares; each part may be used from
@@ -28,6 +34,8 @@ struct ServiceContext {
   std::string token;
   ServiceLimits limits;
   ServiceLog& log;
+  // Told, on the connection's thread, that a connection has shown the token.
+  std::function<void(std::uint64_t number)> authenticated;
   // Set once the service stops: idle connections end, running calls finish.
   std::atomic<bool> stopping = false;
 };
@@ -43,12 +51,17 @@ public:
   // Serves the connection until it ends.
   void Serve();
   // Turns the client away at once with the error, on the thread that took it.
-  void Refuse(protocol::ErrorCode why);
+  void Refuse(protocol::ErrorCode code, const std::string& why);
+  // Whether a whole hello with the device's token has arrived already
+  // (looked at without waiting; Serve answers it).
+  bool ShowedTheToken();
 
 private:
   // The next whole frame (kind and body), buffered until it is consumed; or
   // nothing once the connection has ended.
   std::optional<std::span<const std::uint8_t>> NextFrame();
+  // Why a hello is refused: nothing when it shows the device's token.
+  std::optional<std::pair<protocol::ErrorCode, std::string>> HelloRefusal(std::span<const std::uint8_t> body) const;
   bool OnHello(std::span<const std::uint8_t> body);
   bool OnCall(std::span<const std::uint8_t> body);
   bool RunCall(const RemoteCallInfo& call, std::span<const std::uint8_t> request);
@@ -63,6 +76,7 @@ private:
   ConnectionStream stream_;
   ServiceContext& context_;
   const std::uint64_t number_;
+  const Clock::time_point started_ = Clock::now();
   bool authenticated_ = false;
 };
 

@@ -33,6 +33,8 @@ ConnectionStream::Outcome ConnectionStream::Buffer(std::size_t count, Clock::tim
   while (buffered() < count) {
     if (error_) return Outcome::failed;
     if (stopping_) return Outcome::stopping;
+    // Also bytes that keep coming do not stretch the deadline.
+    if (Clock::now() >= deadline) return Outcome::timedOut;
     // Room at the end for the rest: first by moving what is buffered to the
     // front, then, once the buffer is full, by growing it to at most twice
     // what has arrived.
@@ -42,17 +44,25 @@ ConnectionStream::Outcome ConnectionStream::Buffer(std::size_t count, Clock::tim
       begin_ = 0;
     }
     if (end_ == buffer_.size()) buffer_.resize(std::min(buffer_.size() * 2, begin_ + count));
-    std::size_t received = 0;
-    switch (platform::Receive(handle_, std::span(buffer_).subspan(end_), received, error_)) {
-      case platform::SocketTransfer::moved: end_ += received; break;
-      case platform::SocketTransfer::waited:
-        if (Clock::now() >= deadline) return Outcome::timedOut;
-        break;
+    switch (ReadSome(true)) {
+      case platform::SocketTransfer::moved: break;
+      case platform::SocketTransfer::waited: break;
       case platform::SocketTransfer::ended: return Outcome::ended;
       case platform::SocketTransfer::failed: return Outcome::failed;
     }
   }
   return Outcome::done;
+}
+
+platform::SocketTransfer ConnectionStream::ReadSome(bool wait) {
+  std::size_t received = 0;
+  const auto outcome = platform::Receive(handle_, std::span(buffer_).subspan(end_), received, error_, wait);
+  end_ += received;
+  return outcome;
+}
+
+void ConnectionStream::BufferArrived() {
+  if (!error_ && end_ < buffer_.size()) ReadSome(false);
 }
 
 void ConnectionStream::Consume(std::size_t count) {

@@ -7,6 +7,7 @@
 #include <asio.hpp>
 
 #include "frames.h"
+#include "marvox/platform/stream_sockets.h"
 
 namespace marvox::service {
 
@@ -25,6 +26,9 @@ public:
   // Waits until at least count bytes are buffered. ended: the client closed
   // the connection first; failed: the connection broke (the error is kept).
   Outcome Buffer(std::size_t count, Clock::time_point deadline);
+  // Adds what has arrived already, as far as the buffer has room, without
+  // waiting; a connection that ended or failed shows in the next Buffer.
+  void BufferArrived();
   std::size_t buffered() const { return end_ - begin_; }
   // The first count buffered bytes (count at most buffered()).
   std::span<const std::uint8_t> Front(std::size_t count) const { return {buffer_.data() + begin_, count}; }
@@ -39,6 +43,8 @@ public:
   void Close();
 
 private:
+  platform::SocketTransfer ReadSome(bool wait);
+
   asio::ip::tcp::socket socket_;
   const std::uintptr_t handle_;
   const std::atomic<bool>& stopping_;

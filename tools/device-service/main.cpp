@@ -48,6 +48,15 @@ int main(int argc, char** argv) {
   serveCommand->add_option("--max-connections", serve.limits.maxConnections, "connections served at once")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
+  double helloSeconds = std::chrono::duration<double>(serve.limits.helloTimeout).count();
+  serveCommand->add_option("--hello-timeout", helloSeconds, "seconds a new connection has for its hello")
+      ->capture_default_str()
+      ->check(CLI::Range(0.001, 86400.0));
+  serveCommand
+      ->add_option("--max-unauthenticated", serve.limits.maxUnauthenticated,
+                   "of those, connections that have not shown the token")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
   serveCommand->add_flag("--trace", serve.log.traceBytes, "log the request and reply bytes of every call");
   serveCommand
       ->add_option("--log", serve.log.level,
@@ -69,6 +78,7 @@ int main(int argc, char** argv) {
   if (*serveCommand) {
     serve.modulePath = modulePath;
     serve.limits.idleTimeout = std::chrono::milliseconds(static_cast<std::int64_t>(idleSeconds * 1000));
+    serve.limits.helloTimeout = std::chrono::milliseconds(static_cast<std::int64_t>(helloSeconds * 1000));
     return marvox::service::RunServe(serve);
   }
   invoke.modulePath = modulePath;

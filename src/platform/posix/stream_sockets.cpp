@@ -34,9 +34,9 @@ bool PrepareSocketForWaits(std::uintptr_t socket) {
 }
 
 SocketTransfer Receive(std::uintptr_t socket, std::span<std::uint8_t> into, std::size_t& received,
-                       std::error_code& error) {
+                       std::error_code& error, bool wait) {
   received = 0;
-  return Outcome(recv(static_cast<int>(socket), into.data(), into.size(), 0), received, error);
+  return Outcome(recv(static_cast<int>(socket), into.data(), into.size(), wait ? 0 : MSG_DONTWAIT), received, error);
 }
 
 SocketTransfer Send(std::uintptr_t socket, std::span<const std::uint8_t> bytes, std::size_t& sent,

@@ -36,9 +36,9 @@ bool PrepareSocketForWaits(std::uintptr_t socket) {
 }
 
 SocketTransfer Receive(std::uintptr_t socket, std::span<std::uint8_t> into, std::size_t& received,
-                       std::error_code& error) {
+                       std::error_code& error, bool wait) {
   received = 0;
-  if (!Ready(socket, POLLRDNORM)) return SocketTransfer::waited;
+  if (wait && !Ready(socket, POLLRDNORM)) return SocketTransfer::waited;
   return Outcome(recv(static_cast<SOCKET>(socket), reinterpret_cast<char*>(into.data()), Chunk(into.size()), 0),
                  received, error);
 }

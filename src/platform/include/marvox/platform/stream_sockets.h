@@ -25,8 +25,9 @@ enum class SocketTransfer {
   failed,  // the connection broke: error tells how
 };
 
+// With wait false, only what has arrived already is read: waited means none.
 SocketTransfer Receive(std::uintptr_t socket, std::span<std::uint8_t> into, std::size_t& received,
-                       std::error_code& error);
+                       std::error_code& error, bool wait = true);
 SocketTransfer Send(std::uintptr_t socket, std::span<const std::uint8_t> bytes, std::size_t& sent,
                     std::error_code& error);
 
