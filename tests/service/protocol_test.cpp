@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -79,6 +80,34 @@ INSTANTIATE_TEST_SUITE_P(
          ErrorCode::authenticationFailed, true},
         {"OtherVersion", false, [](const std::string& token) { return protocol::EncodeHello(token, 2); },
          ErrorCode::unsupportedVersion, true},
+        // The token is sent as the 64 lower-case hex characters of its file.
+        {"TokenInUpperCase", false,
+         [](const std::string& token) {
+           std::string upper = token;
+           for (auto& digit : upper) digit = static_cast<char>(std::toupper(static_cast<unsigned char>(digit)));
+           return protocol::EncodeHello(upper);
+         },
+         ErrorCode::authenticationFailed, true},
+        {"TokenAsTheBytesItsDigitsStandFor", false,
+         [](const std::string& token) {
+           std::string bytes;
+           for (std::size_t i = 0; i + 1 < token.size(); i += 2)
+             bytes += static_cast<char>(std::stoi(token.substr(i, 2), nullptr, 16));
+           return protocol::EncodeHello(bytes);
+         },
+         ErrorCode::authenticationFailed, true},
+        // Where several errors apply, the documented order decides.
+        {"OtherVersionAndWrongToken", false, [](auto&) { return protocol::EncodeHello(kWrongToken, 2); },
+         ErrorCode::unsupportedVersion, true},
+        {"NameTooLongInAFrameTooShortForIt", true, [](auto&) { return RawCall(65, "CeGetDLLVersion"); },
+         ErrorCode::nameTooLong, true},
+        {"OversizedFrameOfNoKnownKind", true,
+         [](auto&) {
+           auto frame = testing::FrameHeader(protocol::kDefaultMaxFrame + 1);
+           frame.push_back(0x7F);
+           return frame;
+         },
+         ErrorCode::frameTooLarge, true},
         {"HelloWithoutMagic", false,
          [](const std::string& token) {
            Bytes body{'M', 'V', 'X', 'Q', 1, 0};
