@@ -23,21 +23,20 @@ void Connection::Serve() {
   const auto peer = stream_.Peer();
   Log("connected from " + peer.address().to_string() + ":" + std::to_string(peer.port()));
   for (;;) {
-    // Calls already sent wait with the rest when the service stops.
+    // Once the service stops, calls sent but not begun are not run.
     if (context_.stopping) return (void)End(ErrorCode::shuttingDown, protocol::Describe(ErrorCode::shuttingDown));
     const auto frame = NextFrame();
-    if (!frame) return;
-    const auto kind = static_cast<protocol::FrameKind>((*frame)[0]);
-    const auto body = frame->subspan(1);
-    const bool goOn = !authenticated_ ? kind == protocol::FrameKind::hello
-                                            ? OnHello(body)
-                                            : End(ErrorCode::malformedFrame, "the first frame must be a hello")
-                      : kind == protocol::FrameKind::call
-                          ? OnCall(body)
-                          : End(ErrorCode::malformedFrame, "after the hello only calls are sent");
-    if (!goOn) return;
+    if (!frame || !OnFrame(static_cast<protocol::FrameKind>((*frame)[0]), frame->subspan(1))) return;
     stream_.Consume(protocol::kHeaderBytes + frame->size());
   }
+}
+
+bool Connection::OnFrame(protocol::FrameKind kind, std::span<const std::uint8_t> body) {
+  if (!authenticated_)
+    return kind == protocol::FrameKind::hello ? OnHello(body)
+                                              : End(ErrorCode::malformedFrame, "the first frame must be a hello");
+  return kind == protocol::FrameKind::call ? OnCall(body)
+                                           : End(ErrorCode::malformedFrame, "after the hello only calls are sent");
 }
 
 bool Connection::ShowedTheToken() {

@@ -60,6 +60,8 @@ private:
   // The next whole frame (kind and body), buffered until it is consumed; or
   // nothing once the connection has ended.
   std::optional<std::span<const std::uint8_t>> NextFrame();
+  // Whether the connection goes on after the frame.
+  bool OnFrame(protocol::FrameKind kind, std::span<const std::uint8_t> body);
   // Why a hello is refused: nothing when it shows the device's token.
   std::optional<std::pair<protocol::ErrorCode, std::string>> HelloRefusal(std::span<const std::uint8_t> body) const;
   bool OnHello(std::span<const std::uint8_t> body);
