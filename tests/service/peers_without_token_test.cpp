@@ -81,6 +81,10 @@ struct Siege {
   const char* name;
   Manner manner;
   std::vector<std::string> arguments;
+  // Under Wine, where one server process carries every socket operation of
+  // every process, a siege takes seconds: the rows that add nothing there
+  // run on the simulated device only.
+  bool alsoUnderWine = true;
 };
 
 class PeersWithoutTheTokenTest : public testing::ServiceTest, public ::testing::WithParamInterface<Siege> {
@@ -104,6 +108,8 @@ protected:
 
 TEST_P(PeersWithoutTheTokenTest, KeepNoClientWithTheTokenOut) {
   constexpr int kPeers = 200, kTries = 100;
+  if (!GetParam().alsoUnderWine && !testing::OnSimulatedDevice())
+    GTEST_SKIP() << "the places are the same code in both builds; this siege takes long under Wine";
   ASSERT_TRUE(StartService(GetParam().arguments).started());
   HostileCrowd crowd(service().port(), kPeers, GetParam().manner);
   // The crowd has taken every place it can get.
@@ -121,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"Silent", Manner::silent, {}},
         {"ByteAtATime", Manner::byteAtATime, {}},
         // Places given up at the hello timeout are taken again at once.
-        {"SilentWithShortHelloTimeout", Manner::silent, {"--hello-timeout", "0.2"}},
-        {"ByteAtATimeWithShortHelloTimeout", Manner::byteAtATime, {"--hello-timeout", "0.2"}},
+        {"SilentWithShortHelloTimeout", Manner::silent, {"--hello-timeout", "0.2"}, false},
+        {"ByteAtATimeWithShortHelloTimeout", Manner::byteAtATime, {"--hello-timeout", "0.2"}, false},
     }),
     [](const auto& info) { return info.param.name; });
 

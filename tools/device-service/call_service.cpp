@@ -12,8 +12,10 @@ namespace {
 constexpr auto kHelloGrace = std::chrono::milliseconds(200);
 // How many may wait for that at once: each holds a socket, no thread.
 constexpr std::size_t kMostWaiting = 256;
-// How often the waiting are looked at.
-constexpr auto kWaitingLook = std::chrono::milliseconds(5);
+// How soon a waiting connection is looked at again, at first; the time
+// doubles with every look, since most clients' hellos follow at once, and a
+// look costs a system call (under Wine a slow one).
+constexpr auto kFirstLookAgain = std::chrono::milliseconds(5);
 
 }  // namespace
 
@@ -57,8 +59,9 @@ void CallService::Accept() {
       return Accept();
     }
     const auto number = nextNumber_++;
-    Newcomer newcomer{std::make_shared<Connection>(std::move(socket), context_, number), number,
-                      Clock::now() + kHelloGrace};
+    const auto now = Clock::now();
+    Newcomer newcomer{std::make_shared<Connection>(std::move(socket), context_, number), number, now + kHelloGrace,
+                      now, kFirstLookAgain};
     if (!Place(newcomer, waiting_.size() < kMostWaiting)) {
       waiting_.push_back(std::move(newcomer));
       if (waiting_.size() == 1) LookAtTheWaiting();
@@ -72,11 +75,16 @@ bool CallService::Place(Newcomer& newcomer, bool mayWait) {
     newcomer.connection->Refuse(protocol::ErrorCode::serviceBusy, protocol::Describe(protocol::ErrorCode::serviceBusy));
     return true;
   }
+  const auto now = Clock::now();
   if (unauthenticated_ < context_.limits.maxUnauthenticated) {
     Start(newcomer, false);
+  } else if (now < newcomer.nextLook) {
+    return false;
   } else if (newcomer.connection->ShowedTheToken()) {
     Start(newcomer, true);
-  } else if (mayWait && Clock::now() < newcomer.waitsUntil) {
+  } else if (mayWait && now < newcomer.waitsUntil) {
+    newcomer.nextLook = std::min(now + newcomer.lookAgainAfter, newcomer.waitsUntil);
+    newcomer.lookAgainAfter *= 2;
     return false;
   } else {
     newcomer.connection->Refuse(protocol::ErrorCode::serviceBusy,
@@ -88,7 +96,7 @@ bool CallService::Place(Newcomer& newcomer, bool mayWait) {
 void CallService::LookAtTheWaiting() {
   std::erase_if(waiting_, [this](Newcomer& newcomer) { return Place(newcomer, true); });
   if (waiting_.empty()) return;
-  waitingTimer_.expires_after(kWaitingLook);
+  waitingTimer_.expires_after(kFirstLookAgain);
   waitingTimer_.async_wait([this](const asio::error_code& error) {
     if (!error && !shuttingDown_) LookAtTheWaiting();
   });

@@ -37,6 +37,9 @@ private:
     std::shared_ptr<Connection> connection;
     std::uint64_t number;
     Clock::time_point waitsUntil;
+    // When it is next looked at for a hello, and the wait after that.
+    Clock::time_point nextLook;
+    Clock::duration lookAgainAfter;
   };
 
   void Accept();

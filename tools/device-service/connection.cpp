@@ -20,6 +20,7 @@ void Connection::Refuse(ErrorCode code, const std::string& why) {
 }
 
 void Connection::Serve() {
+  stream_.Ready();
   const auto peer = stream_.Peer();
   Log("connected from " + peer.address().to_string() + ":" + std::to_string(peer.port()));
   for (;;) {

@@ -18,7 +18,9 @@ ConnectionStream::ConnectionStream(asio::ip::tcp::socket socket, const std::atom
     : socket_(std::move(socket)),
       handle_(static_cast<std::uintptr_t>(socket_.native_handle())),
       stopping_(stopping),
-      buffer_(kSmallBuffer) {
+      buffer_(kSmallBuffer) {}
+
+void ConnectionStream::Ready() {
   asio::error_code ignored;
   socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
   if (!platform::PrepareSocketForWaits(handle_)) error_ = std::make_error_code(std::errc::not_supported);

@@ -22,6 +22,9 @@ public:
   enum class Outcome { done, ended, failed, timedOut, stopping };
 
   ConnectionStream(asio::ip::tcp::socket socket, const std::atomic<bool>& stopping);
+  // Readies the socket for reads and writes that wait, on the thread that
+  // will use it (a client turned away at once costs no more).
+  void Ready();
 
   // Waits until at least count bytes are buffered. ended: the client closed
   // the connection first; failed: the connection broke (the error is kept).

@@ -8,10 +8,11 @@ namespace marvox::platform {
 namespace {
 
 // A timed-out blocking read leaves a Windows socket in no defined state:
-// the socket does not block, and a wait of the slice comes first.
-bool Ready(std::uintptr_t socket, SHORT events) {
+// the socket does not block, and a wait of the slice comes first (none for
+// a read that does not wait, which may come before the socket is readied).
+bool Ready(std::uintptr_t socket, SHORT events, bool wait = true) {
   WSAPOLLFD watched{static_cast<SOCKET>(socket), events, 0};
-  return WSAPoll(&watched, 1, static_cast<INT>(kSocketWaitSlice.count())) > 0;
+  return WSAPoll(&watched, 1, wait ? static_cast<INT>(kSocketWaitSlice.count()) : 0) > 0;
 }
 
 SocketTransfer Outcome(int moved, std::size_t& count, std::error_code& error) {
@@ -38,7 +39,7 @@ bool PrepareSocketForWaits(std::uintptr_t socket) {
 SocketTransfer Receive(std::uintptr_t socket, std::span<std::uint8_t> into, std::size_t& received,
                        std::error_code& error, bool wait) {
   received = 0;
-  if (wait && !Ready(socket, POLLRDNORM)) return SocketTransfer::waited;
+  if (!Ready(socket, POLLRDNORM, wait)) return SocketTransfer::waited;
   return Outcome(recv(static_cast<SOCKET>(socket), reinterpret_cast<char*>(into.data()), Chunk(into.size()), 0),
                  received, error);
 }

@@ -14,8 +14,9 @@ namespace marvox::platform {
 
 inline constexpr std::chrono::milliseconds kSocketWaitSlice{50};
 
-// Readies a connected socket for Receive and Send; false when the system
-// refuses.
+// Readies a connected socket for Receive and Send that wait; false when the
+// system refuses. A Receive that does not wait, and a Send of a few bytes
+// into a fresh connection, need no readying.
 bool PrepareSocketForWaits(std::uintptr_t socket);
 
 enum class SocketTransfer {
