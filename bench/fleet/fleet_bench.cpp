@@ -111,7 +111,7 @@ void DashboardMemory() {
   for (int i = 10; i < 100; ++i) refresh();
   const auto afterHundred = ResidentKilobytes(dashboard->Id());
   PrintLine("dashboard memory, 200 panels, 100 refreshes vs 10", 100, Megabytes(afterHundred), Megabytes(afterTen),
-            static_cast<double>(afterHundred) / static_cast<double>(afterTen));
+            static_cast<double>(afterHundred) / static_cast<double>(afterTen), "memory");
 }
 
 }  // namespace

@@ -39,8 +39,23 @@ std::string FormatSeconds(double seconds) {
   return {};
 }
 
-void RunCase(const Case& benchCase, std::size_t rounds) {
+std::string FormatRate(double perSecond, const std::string& unit) {
+  static constexpr struct { double scale; const char* prefix; } kPrefixes[] = {{1e6, "M"}, {1e3, "k"}, {1.0, ""}};
+  for (const auto& prefix : kPrefixes) {
+    if (perSecond >= prefix.scale || prefix.scale == 1.0) {
+      char text[48];
+      std::snprintf(text, sizeof text, "%.3g%s %s/s", perSecond / prefix.scale, prefix.prefix, unit.c_str());
+      return text;
+    }
+  }
+  return {};
+}
+
+constexpr std::size_t kDefaultRounds = 20;
+
+void RunCase(const Case& benchCase, const Options& options) {
   const Contenders made = benchCase.make();
+  const std::size_t rounds = options.rounds ? options.rounds : made.rounds ? made.rounds : kDefaultRounds;
   std::vector<const Contender*> contenders{&made.module};
   for (const auto& baseline : made.baselines) contenders.push_back(&baseline);
   std::vector<std::vector<double>> samples(contenders.size());
@@ -51,18 +66,25 @@ void RunCase(const Case& benchCase, std::size_t rounds) {
     }
   }
   const double module = Median(samples[0]);
+  const bool asRate = made.unitsPerRun > 0;
+  const auto shown = [&](double seconds) {
+    return asRate ? FormatRate(static_cast<double>(made.unitsPerRun) / seconds, made.unit) : FormatSeconds(seconds);
+  };
   for (std::size_t i = 1; i < contenders.size(); ++i) {
     const double baseline = Median(samples[i]);
-    PrintLine(benchCase.name + " vs " + contenders[i]->name, rounds, FormatSeconds(module), FormatSeconds(baseline),
-              baseline > 0 ? module / baseline : 0.0);
+    // A ratio of rates is the inverse of the ratio of times.
+    const double ratio = !(baseline > 0 && module > 0) ? 0.0 : asRate ? baseline / module : module / baseline;
+    PrintLine(benchCase.name + " vs " + contenders[i]->name, rounds, shown(module), shown(baseline), ratio,
+              asRate ? "rate" : "time");
   }
 }
 
 }  // namespace
 
 void PrintLine(const std::string& name, std::size_t rounds, const std::string& module, const std::string& baseline,
-               double ratio) {
-  std::printf("%-66s %5zu %12s %12s %8.2f\n", name.c_str(), rounds, module.c_str(), baseline.c_str(), ratio);
+               double ratio, const std::string& kind) {
+  std::printf("%-60s %5zu %15s %15s %8.2f %s\n", name.c_str(), rounds, module.c_str(), baseline.c_str(), ratio,
+              kind.c_str());
   std::fflush(stdout);
 }
 
@@ -90,7 +112,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 void Run(const std::vector<Case>& cases, const Options& options) {
   for (const auto& benchCase : cases) {
     if (benchCase.name.find(options.filter) == std::string::npos) continue;
-    RunCase(benchCase, options.rounds);
+    RunCase(benchCase, options);
   }
 }
 

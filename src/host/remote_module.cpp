@@ -16,10 +16,15 @@ struct RequestBlock {
   std::vector<std::uint8_t> original;
 };
 
+// Whether the request block is still the live block the call was handed.
+bool StillLive(const platform::HeapLedger& ledger, const RequestBlock& request) {
+  const auto entry = ledger.Find(request.bytes);
+  return entry && request.entry && entry->serial == request.entry->serial;
+}
+
 void CheckRequest(const platform::HeapLedger& ledger, const RemoteCallInfo& call, const RequestBlock& request,
                   std::uint64_t strayBefore, std::vector<std::string>& breaches) {
-  const auto after = ledger.Find(request.bytes);
-  const bool stillLive = after && request.entry && after->serial == request.entry->serial;
+  const bool stillLive = StillLive(ledger, request);
   const auto strayReleases = ledger.StrayReleasesOnThisThread() - strayBefore;
   if (call.takesRequest) {
     if (stillLive) breaches.push_back("the request block was not released");
@@ -32,21 +37,25 @@ void CheckRequest(const platform::HeapLedger& ledger, const RemoteCallInfo& call
   if (strayReleases > 0) breaches.push_back("a block was released that was not live");
 }
 
-void CheckReply(const platform::HeapLedger& ledger, const RequestBlock& request, std::uint8_t* reply,
+// Whether the reply may be read: a live block of at least the stated size.
+bool CheckReply(const platform::HeapLedger& ledger, const RequestBlock& request, std::uint8_t* reply,
                 std::uint32_t replySize, std::vector<std::string>& breaches) {
   if (!reply) {
     breaches.push_back("no reply block was handed back");
-    return;
+    return false;
   }
   const auto entry = ledger.Find(reply);
   if (!entry) {
     breaches.push_back("the reply is not a live local-heap block");
-  } else if (entry->size != replySize) {
+    return false;
+  }
+  if (entry->size != replySize) {
     breaches.push_back("the reply block holds " + std::to_string(entry->size) + " bytes, but the reply size says " +
                        std::to_string(replySize));
   }
-  if (reply == request.bytes && request.entry && entry && entry->serial == request.entry->serial)
+  if (reply == request.bytes && request.entry && entry->serial == request.entry->serial)
     breaches.push_back("the request block was handed back as the reply");
+  return entry->size >= replySize;
 }
 
 }  // namespace
@@ -57,12 +66,18 @@ std::unique_ptr<RemoteModule> RemoteModule::Load(Platform& platform, const std::
   return std::unique_ptr<RemoteModule>(new RemoteModule(platform, module));
 }
 
-RemoteModule::RemoteModule(Platform& platform, platform::ModuleHandle module) : platform_(platform), module_(module) {}
+RemoteModule::RemoteModule(Platform& platform, platform::ModuleHandle module) : platform_(platform), module_(module) {
+  for (std::size_t i = 0; i < kRemoteCalls.size(); ++i) {
+    entries_[i] = reinterpret_cast<RemoteCallEntry*>(
+        platform_.libraries.FindExport(module_, text::FromAscii(kRemoteCalls[i].name)));
+  }
+}
 
 RemoteModule::~RemoteModule() { platform_.libraries.Unload(module_); }
 
 RemoteCallEntry* RemoteModule::Entry(const RemoteCallInfo& call) const {
-  return reinterpret_cast<RemoteCallEntry*>(platform_.libraries.FindExport(module_, text::FromAscii(call.name)));
+  const auto* known = FindRemoteCall(call.name);
+  return known ? entries_[static_cast<std::size_t>(known - kRemoteCalls.data())] : nullptr;
 }
 
 bool RemoteModule::Has(const RemoteCallInfo& call) const { return Entry(call) != nullptr; }
@@ -85,20 +100,20 @@ CallOutcome RemoteModule::Invoke(const RemoteCallInfo& call, std::span<const std
   outcome.result = Entry(call)(static_cast<std::uint32_t>(request.size()), block.bytes, &replySize, &reply, nullptr);
 
   if (outcome.result != 0) outcome.breaches.push_back("the call returned " + std::to_string(outcome.result));
+  bool replyReadable = reply != nullptr;
   if (ledger) {
     CheckRequest(*ledger, call, block, strayBefore, outcome.breaches);
-    CheckReply(*ledger, block, reply, replySize, outcome.breaches);
+    replyReadable = CheckReply(*ledger, block, reply, replySize, outcome.breaches);
   }
-  // The service owns a request that the call does not take; a call that
-  // released it anyway is reported above, and not released twice.
-  if (!call.takesRequest && (!ledger || (block.entry && ledger->Find(block.bytes) &&
-                                         ledger->Find(block.bytes)->serial == block.entry->serial))) {
-    platform_.heap.Release(block.bytes);
-  }
-  if (reply) {
-    outcome.reply.assign(reply, reply + replySize);
-    if (!ledger || ledger->Find(reply)) platform_.heap.Release(reply);
-  }
+  // Without a ledger the request is released as the contract has it: by the
+  // calls that take one, by the service otherwise. With one, the service
+  // releases whatever the call left live of it, unless it came back as the
+  // reply, and never a block that the call released already.
+  const bool requestLeft = (ledger ? StillLive(*ledger, block) : !call.takesRequest) && block.bytes != reply;
+  if (requestLeft) platform_.heap.Release(block.bytes);
+  outcome.replyWithheld = !replyReadable;
+  if (replyReadable) outcome.reply.assign(reply, reply + replySize);
+  if (reply && (!ledger || ledger->Find(reply))) platform_.heap.Release(reply);
   return outcome;
 }
 

@@ -27,11 +27,12 @@ int main(int argc, char** argv) {
     const auto outcome = module->Invoke(*FindRemoteCall("CeRegisterCOM"), request);
     return outcome.breaches.empty() && outcome.reply == std::vector<std::uint8_t>{6, '1'};
   };
+  const auto resident = [] { return platform::ResidentBytes(platform::ThisProcessId()).value_or(0); };
   for (long i = std::stol(arguments[1]); i > 0; --i) registerOnce();
-  const auto before = platform::ThisProcessResidentBytes();
+  const auto before = resident();
   long registered = 0;
   for (long i = std::stol(arguments[2]); i > 0; --i) registered += registerOnce();
-  const auto after = platform::ThisProcessResidentBytes();
+  const auto after = resident();
   std::cout << registered << ' ' << static_cast<std::int64_t>(after - before) << '\n';
   return 0;
 }

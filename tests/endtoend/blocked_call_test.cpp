@@ -69,6 +69,26 @@ TEST_F(BlockedCallTest, HoldsUpNoOtherConnection) {
   EXPECT_EQ(reply_, (Bytes{6, 1, 0})) << failure_;
 }
 
+// Replies on one connection keep the order of its calls: one sent behind a
+// call that waits waits with it.
+TEST_F(BlockedCallTest, CallSentBehindAWaitingOneIsAnsweredAfterIt) {
+  testing::FrameSocket client(service().port());
+  ASSERT_TRUE(client.Hello(service().token()));
+  auto both = protocol::EncodeCall("CeCheckTasksRunning", client::CheckTasksRequest({"Pump"}));
+  const auto version = protocol::EncodeCall("CeGetDLLVersion", {});
+  both.insert(both.end(), version.begin(), version.end());
+  client.Send(both);
+  EXPECT_FALSE(client.Read(300ms));
+  EXPECT_TRUE(client.TimedOut());
+  Release();
+  const auto first = client.Read();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->body, (Bytes{6, 1, 0}));
+  const auto second = client.Read();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->body, (Bytes{10, 0, 0, 0}));
+}
+
 TEST_F(BlockedCallTest, StopLetsTheRunningCallFinish) {
   if (!testing::OnSimulatedDevice()) GTEST_SKIP() << "no console events under Wine";
   testing::FrameSocket idle(service().port());

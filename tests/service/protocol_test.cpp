@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -15,11 +16,6 @@ using protocol::Bytes;
 using protocol::ErrorCode;
 using protocol::FrameKind;
 using namespace std::chrono_literals;
-
-Bytes Header(std::uint32_t length) {
-  return {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-          static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
-}
 
 Bytes RawCall(std::uint8_t nameLength, std::string_view name) {
   Bytes body{nameLength};
@@ -84,6 +80,34 @@ INSTANTIATE_TEST_SUITE_P(
          ErrorCode::authenticationFailed, true},
         {"OtherVersion", false, [](const std::string& token) { return protocol::EncodeHello(token, 2); },
          ErrorCode::unsupportedVersion, true},
+        // The token is sent as the 64 lower-case hex characters of its file.
+        {"TokenInUpperCase", false,
+         [](const std::string& token) {
+           std::string upper = token;
+           for (auto& digit : upper) digit = static_cast<char>(std::toupper(static_cast<unsigned char>(digit)));
+           return protocol::EncodeHello(upper);
+         },
+         ErrorCode::authenticationFailed, true},
+        {"TokenAsTheBytesItsDigitsStandFor", false,
+         [](const std::string& token) {
+           std::string bytes;
+           for (std::size_t i = 0; i + 1 < token.size(); i += 2)
+             bytes += static_cast<char>(std::stoi(token.substr(i, 2), nullptr, 16));
+           return protocol::EncodeHello(bytes);
+         },
+         ErrorCode::authenticationFailed, true},
+        // Where several errors apply, the documented order decides.
+        {"OtherVersionAndWrongToken", false, [](auto&) { return protocol::EncodeHello(kWrongToken, 2); },
+         ErrorCode::unsupportedVersion, true},
+        {"NameTooLongInAFrameTooShortForIt", true, [](auto&) { return RawCall(65, "CeGetDLLVersion"); },
+         ErrorCode::nameTooLong, true},
+        {"OversizedFrameOfNoKnownKind", true,
+         [](auto&) {
+           auto frame = testing::FrameHeader(protocol::kDefaultMaxFrame + 1);
+           frame.push_back(0x7F);
+           return frame;
+         },
+         ErrorCode::frameTooLarge, true},
         {"HelloWithoutMagic", false,
          [](const std::string& token) {
            Bytes body{'M', 'V', 'X', 'Q', 1, 0};
@@ -93,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
          ErrorCode::malformedFrame, true},
         {"CallBeforeHello", false, [](auto&) { return protocol::EncodeCall("CeGetDLLVersion", {}); },
          ErrorCode::malformedFrame, true},
-        {"EmptyFrame", false, [](auto&) { return Header(0); }, ErrorCode::malformedFrame, true},
-        {"OversizedFrame", true, [](auto&) { return Header(protocol::kDefaultMaxFrame + 1); }, ErrorCode::frameTooLarge,
+        {"EmptyFrame", false, [](auto&) { return testing::FrameHeader(0); }, ErrorCode::malformedFrame, true},
+        {"OversizedFrame", true, [](auto&) { return testing::FrameHeader(protocol::kDefaultMaxFrame + 1); }, ErrorCode::frameTooLarge,
          true},
         {"UnknownCallName", true, [](auto&) { return protocol::EncodeCall("CeFormatDisk", {}); }, ErrorCode::unknownCall,
          false},
@@ -115,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"LongestToken", false, [](auto&) { return protocol::EncodeHello(std::string(protocol::kMaxTokenBytes, '0')); },
          ErrorCode::authenticationFailed, true},
         // Refused on its length alone: the service takes no more from a client without the token.
-        {"FrameBeforeTheHelloLongerThanAnyHello", false, [](auto&) { return Header(protocol::kMaxHelloFrame + 1); },
+        {"FrameBeforeTheHelloLongerThanAnyHello", false, [](auto&) { return testing::FrameHeader(protocol::kMaxHelloFrame + 1); },
          ErrorCode::malformedFrame, true},
     }),
     [](const auto& info) { return info.param.name; });
@@ -127,6 +151,36 @@ TEST_F(ProtocolTest, TruncatedFrameEndsOnlyItsConnection) {
   client.reset();
   ExpectServiceAnswers();
   EXPECT_NE(service().Log().find("ended inside a frame"), std::string::npos) << service().Log();
+}
+
+// A client may send its next calls before the replies have come: they come
+// in the order of the calls, refusals in their places, each the reply that
+// call gets alone.
+TEST_F(ProtocolTest, PipelinedCallsAreAnsweredInTheirOrder) {
+  const std::vector<std::string> calls = {"CeGetUserDefaultLCID", "CeFormatDisk", "CeGetDLLVersion", "CeGetProcessor"};
+  std::vector<std::optional<protocol::Frame>> alone;
+  auto client = Authenticated();
+  for (const auto& call : calls) {
+    client->Send(protocol::EncodeCall(call, {}));
+    alone.push_back(client->Read());
+  }
+  Bytes pipelined;
+  constexpr int kRounds = 50;
+  for (int round = 0; round < kRounds; ++round) {
+    for (const auto& call : calls) {
+      const auto frame = protocol::EncodeCall(call, {});
+      pipelined.insert(pipelined.end(), frame.begin(), frame.end());
+    }
+  }
+  client->Send(pipelined);
+  for (int round = 0; round < kRounds; ++round) {
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const auto answer = client->Read();
+      ASSERT_TRUE(answer && alone[i]) << "round " << round << ", " << calls[i];
+      ASSERT_EQ(answer->kind, alone[i]->kind) << "round " << round << ", " << calls[i];
+      ASSERT_EQ(answer->body, alone[i]->body) << "round " << round << ", " << calls[i];
+    }
+  }
 }
 
 TEST_F(ProtocolTest, NoCallRunsWhenTheNameIsRefused) {
@@ -154,7 +208,7 @@ TEST_F(ProtocolTest, ThousandRandomFramesAreEachRefused) {
     for (auto& b : body) b = byte();
     auto kind = byte();
     if (i % 4 < 2) kind = static_cast<std::uint8_t>(authenticated ? FrameKind::call : FrameKind::hello);
-    auto frame = Header(static_cast<std::uint32_t>(body.size() + 1));
+    auto frame = testing::FrameHeader(static_cast<std::uint32_t>(body.size() + 1));
     frame.push_back(kind);
     frame.insert(frame.end(), body.begin(), body.end());
     client.Send(frame);

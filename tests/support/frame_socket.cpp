@@ -78,6 +78,11 @@ std::optional<protocol::Bytes> FrameSocket::Call(std::string_view name, const pr
   return std::move(answer->body);
 }
 
+protocol::Bytes FrameHeader(std::uint32_t length) {
+  return {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+          static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
+}
+
 std::optional<protocol::ErrorCode> ErrorOf(const std::optional<protocol::Frame>& frame) {
   if (!frame || frame->kind != static_cast<std::uint8_t>(protocol::FrameKind::error)) return std::nullopt;
   const auto error = protocol::DecodeError(frame->body);

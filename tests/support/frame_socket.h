@@ -38,6 +38,9 @@ private:
   bool timedOut_ = false;
 };
 
+// The 4-byte header of a frame of that length (kind and body).
+protocol::Bytes FrameHeader(std::uint32_t length);
+
 // The error code of an error frame, or nothing for another frame.
 std::optional<protocol::ErrorCode> ErrorOf(const std::optional<protocol::Frame>& frame);
 

@@ -5,190 +5,160 @@
 namespace marvox::service {
 
 using protocol::ErrorCode;
+using Outcome = ConnectionStream::Outcome;
 
 Connection::Connection(asio::ip::tcp::socket socket, ServiceContext& context, std::uint64_t number)
-    : socket_(std::move(socket)), deadline_(context.io), context_(context), number_(number) {}
-
-Connection::~Connection() {
-  if (!closed_) context_.closed(number_);
-}
+    : stream_(std::move(socket), context.stopping), context_(context), number_(number) {}
 
 void Connection::Log(const std::string& text) const { context_.log.Line("[" + std::to_string(number_) + "] " + text); }
 
-void Connection::Start() {
-  asio::error_code ignored;
-  const auto peer = socket_.remote_endpoint(ignored);
+void Connection::Refuse(ErrorCode code, const std::string& why) {
+  Log("closing: " + why);
+  // One try: the network thread that refuses waits for no client.
+  stream_.Write(protocol::EncodeError(code, why), Clock::now());
+  stream_.Close();
+}
+
+void Connection::Serve() {
+  stream_.Ready();
+  const auto peer = stream_.Peer();
   Log("connected from " + peer.address().to_string() + ":" + std::to_string(peer.port()));
-  ReadFrame();
-}
-
-void Connection::Turn(ErrorCode why) { End(why, protocol::Describe(why)); }
-
-void Connection::Shutdown() {
-  shuttingDown_ = true;
-  if (!busy_ && !writing_) End(ErrorCode::shuttingDown, protocol::Describe(ErrorCode::shuttingDown));
-}
-
-// The client has the idle timeout for each frame it sends and for taking
-// each frame it is sent; the time a call runs does not count.
-void Connection::Arm() {
-  const auto armed = ++armed_;
-  deadline_.expires_after(context_.limits.idleTimeout);
-  deadline_.async_wait([self = shared_from_this(), armed](const asio::error_code& error) {
-    // A wait that expired just as it was disarmed is stale.
-    if (error || self->closed_ || armed != self->armed_) return;
-    if (self->writing_) {
-      self->Log("the client took no reply for too long");
-      self->Close();
-    } else {
-      self->End(ErrorCode::idleTimeout, protocol::Describe(ErrorCode::idleTimeout));
-    }
-  });
-}
-
-void Connection::Disarm() {
-  ++armed_;
-  deadline_.cancel();
-}
-
-void Connection::ReadFrame() {
-  if (shuttingDown_) return End(ErrorCode::shuttingDown, protocol::Describe(ErrorCode::shuttingDown));
-  Arm();
-  asio::async_read(socket_, asio::buffer(header_),
-                   [self = shared_from_this()](const asio::error_code& error, std::size_t) { self->OnHeader(error); });
-}
-
-void Connection::OnHeader(const asio::error_code& error) {
-  if (ending_ || closed_) return;
-  if (error) return Lost(error, false);
-  const auto length = protocol::FrameLength(header_);
-  if (length == 0) return End(ErrorCode::malformedFrame, "a frame holds at least its kind");
-  // Nothing larger than a hello is read, or kept in memory, for a client without the token.
-  if (!authenticated_ && length > protocol::kMaxHelloFrame)
-    return End(ErrorCode::malformedFrame,
-               "a frame before the hello holds at most " + std::to_string(protocol::kMaxHelloFrame) + " bytes");
-  if (length > context_.limits.maxFrame)
-    return End(ErrorCode::frameTooLarge,
-               "a frame of " + std::to_string(length) + " bytes is over the limit of " +
-                   std::to_string(context_.limits.maxFrame));
-  frame_.resize(length);
-  asio::async_read(socket_, asio::buffer(frame_),
-                   [self = shared_from_this()](const asio::error_code& error, std::size_t) { self->OnBody(error); });
-}
-
-void Connection::OnBody(const asio::error_code& error) {
-  if (ending_ || closed_) return;
-  if (error) return Lost(error, true);
-  Disarm();
-  const auto kind = static_cast<protocol::FrameKind>(frame_[0]);
-  const std::span<const std::uint8_t> body(frame_.data() + 1, frame_.size() - 1);
-  if (!authenticated_) {
-    if (kind != protocol::FrameKind::hello) return End(ErrorCode::malformedFrame, "the first frame must be a hello");
-    return OnHello(body);
+  for (;;) {
+    // Once the service stops, calls sent but not begun are not run.
+    if (context_.stopping) return (void)End(ErrorCode::shuttingDown, protocol::Describe(ErrorCode::shuttingDown));
+    const auto frame = NextFrame();
+    if (!frame || !OnFrame(static_cast<protocol::FrameKind>((*frame)[0]), frame->subspan(1))) return;
+    stream_.Consume(protocol::kHeaderBytes + frame->size());
   }
-  if (kind != protocol::FrameKind::call) return End(ErrorCode::malformedFrame, "after the hello only calls are sent");
-  OnCall(body);
 }
 
-void Connection::OnHello(std::span<const std::uint8_t> body) {
+bool Connection::OnFrame(protocol::FrameKind kind, std::span<const std::uint8_t> body) {
+  if (!authenticated_)
+    return kind == protocol::FrameKind::hello ? OnHello(body)
+                                              : End(ErrorCode::malformedFrame, "the first frame must be a hello");
+  return kind == protocol::FrameKind::call ? OnCall(body)
+                                           : End(ErrorCode::malformedFrame, "after the hello only calls are sent");
+}
+
+bool Connection::ShowedTheToken() {
+  stream_.BufferArrived();
+  if (stream_.buffered() < protocol::kHeaderBytes) return false;
+  const auto length = protocol::FrameLength(stream_.Front(protocol::kHeaderBytes).first<protocol::kHeaderBytes>());
+  if (length == 0 || length > protocol::kMaxHelloFrame || stream_.buffered() < protocol::kHeaderBytes + length)
+    return false;
+  const auto frame = stream_.Front(protocol::kHeaderBytes + length).subspan(protocol::kHeaderBytes);
+  return frame[0] == static_cast<std::uint8_t>(protocol::FrameKind::hello) && !HelloRefusal(frame.subspan(1));
+}
+
+// The client has the idle timeout for each frame it sends, and the hello
+// timeout from the start for its hello; the time a call runs does not count.
+std::optional<std::span<const std::uint8_t>> Connection::NextFrame() {
+  const auto deadline =
+      authenticated_ ? IdleDeadline() : std::min(IdleDeadline(), started_ + context_.limits.helloTimeout);
+  if (const auto got = stream_.Buffer(protocol::kHeaderBytes, deadline); got != Outcome::done) {
+    Interrupted(got, stream_.buffered() > 0);
+    return std::nullopt;
+  }
+  const auto length = protocol::FrameLength(stream_.Front(protocol::kHeaderBytes).first<protocol::kHeaderBytes>());
+  if (length == 0) {
+    End(ErrorCode::malformedFrame, "a frame holds at least its kind");
+    return std::nullopt;
+  }
+  // Nothing larger than a hello is waited for, or kept, for a client without the token.
+  if (!authenticated_ && length > protocol::kMaxHelloFrame) {
+    End(ErrorCode::malformedFrame,
+        "a frame before the hello holds at most " + std::to_string(protocol::kMaxHelloFrame) + " bytes");
+    return std::nullopt;
+  }
+  if (length > context_.limits.maxFrame) {
+    End(ErrorCode::frameTooLarge, "a frame of " + std::to_string(length) + " bytes is over the limit of " +
+                                      std::to_string(context_.limits.maxFrame));
+    return std::nullopt;
+  }
+  if (const auto got = stream_.Buffer(protocol::kHeaderBytes + length, deadline); got != Outcome::done) {
+    Interrupted(got, true);
+    return std::nullopt;
+  }
+  return stream_.Front(protocol::kHeaderBytes + length).subspan(protocol::kHeaderBytes);
+}
+
+std::optional<std::pair<ErrorCode, std::string>> Connection::HelloRefusal(std::span<const std::uint8_t> body) const {
   const auto hello = protocol::DecodeHello(body);
-  if (!hello) return End(ErrorCode::malformedFrame, "the hello is malformed");
+  if (!hello) return std::pair{ErrorCode::malformedFrame, std::string("the hello is malformed")};
   if (hello->version != protocol::kVersion)
-    return End(ErrorCode::unsupportedVersion,
-               "this service speaks protocol version " + std::to_string(protocol::kVersion));
+    return std::pair{ErrorCode::unsupportedVersion,
+                     "this service speaks protocol version " + std::to_string(protocol::kVersion)};
   if (!host::TokensEqual(context_.token, hello->token))
-    return End(ErrorCode::authenticationFailed, protocol::Describe(ErrorCode::authenticationFailed));
-  authenticated_ = true;
-  Log("authenticated");
-  Send(protocol::EncodeWelcome(), [this] { ReadFrame(); });
+    return std::pair{ErrorCode::authenticationFailed, protocol::Describe(ErrorCode::authenticationFailed)};
+  return std::nullopt;
 }
 
-void Connection::OnCall(std::span<const std::uint8_t> body) {
-  auto decoded = protocol::DecodeCall(body);
+bool Connection::OnHello(std::span<const std::uint8_t> body) {
+  if (const auto refusal = HelloRefusal(body)) return End(refusal->first, refusal->second);
+  authenticated_ = true;
+  context_.authenticated(number_);
+  Log("authenticated");
+  return Send(protocol::EncodeWelcome());
+}
+
+bool Connection::OnCall(std::span<const std::uint8_t> body) {
+  const auto decoded = protocol::DecodeCall(body);
   if (const auto* refusal = std::get_if<ErrorCode>(&decoded)) return End(*refusal, protocol::Describe(*refusal));
-  auto& call = std::get<protocol::Call>(decoded);
+  const auto& call = std::get<protocol::Call>(decoded);
   const auto* known = FindRemoteCall(call.name);
   const auto refusal = !known ? ErrorCode::unknownCall
                               : !context_.module.Has(*known) ? ErrorCode::callUnavailable : ErrorCode{};
   if (refusal != ErrorCode{}) {
     Log("refused the call " + Printable(call.name) + ": " + protocol::Describe(refusal));
-    return Send(protocol::EncodeError(refusal, protocol::Describe(refusal)), [this] { ReadFrame(); });
+    return Send(protocol::EncodeError(refusal, protocol::Describe(refusal)));
   }
-  RunCall(*known, std::move(call.request));
+  return RunCall(*known, call.request);
 }
 
-void Connection::RunCall(const RemoteCallInfo& call, protocol::Bytes request) {
-  busy_ = true;
-  // The work guard keeps the network thread running until the answer is back.
-  context_.calls.Start([self = shared_from_this(), &call, request = std::move(request),
-                        work = asio::make_work_guard(context_.io)]() mutable {
-    protocol::Bytes answer;
-    try {
-      const auto started = std::chrono::steady_clock::now();
-      auto outcome = self->context_.module.Invoke(call, request);
-      self->context_.log.Call(self->number_, call.name, request, outcome.reply,
-                              std::chrono::steady_clock::now() - started);
-      for (const auto& breach : outcome.breaches)
-        self->Log("CONTRACT BREACH in " + std::string(call.name) + ": " + breach);
-      answer = protocol::EncodeReply(outcome.reply);
-    } catch (const std::exception& error) {
-      self->Log("the call " + std::string(call.name) + " failed: " + error.what());
-      answer = protocol::EncodeError(protocol::ErrorCode::callFailed, protocol::Describe(protocol::ErrorCode::callFailed));
-    }
-    asio::post(self->context_.io, [self, answer = std::move(answer)]() mutable {
-      self->Send(std::move(answer), [self] {
-        self->busy_ = false;
-        self->ReadFrame();
-      });
-    });
-    // Let go of the connection before the network thread may stop.
-    self.reset();
-    work.reset();
-  });
+bool Connection::RunCall(const RemoteCallInfo& call, std::span<const std::uint8_t> request) {
+  protocol::Bytes answer;
+  try {
+    const auto started = Clock::now();
+    const auto outcome = context_.module.Invoke(call, request);
+    context_.log.Call(number_, call.name, request, outcome, Clock::now() - started);
+    // Nothing of a reply block the host could not read safely reaches the client.
+    answer = outcome.replyWithheld ? protocol::EncodeError(ErrorCode::contractBroken,
+                                                           protocol::Describe(ErrorCode::contractBroken))
+                                   : protocol::EncodeReply(outcome.reply);
+  } catch (const std::exception& error) {
+    Log("the call " + std::string(call.name) + " failed: " + error.what());
+    answer = protocol::EncodeError(ErrorCode::callFailed, protocol::Describe(ErrorCode::callFailed));
+  }
+  return Send(answer);
 }
 
-void Connection::Send(protocol::Bytes frame, std::function<void()> then) {
-  if (closed_) return;
-  writing_ = true;
-  Arm();
-  auto owned = std::make_shared<protocol::Bytes>(std::move(frame));
-  asio::async_write(socket_, asio::buffer(*owned),
-                    [self = shared_from_this(), owned, then = std::move(then)](const asio::error_code& error, std::size_t) {
-                      self->writing_ = false;
-                      self->Disarm();
-                      if (self->closed_) return;
-                      if (error) {
-                        self->Log("the client went away before taking a reply");
-                        return self->Close();
-                      }
-                      then();
-                    });
+// The client has the idle timeout to take each frame it is sent.
+bool Connection::Send(const protocol::Bytes& frame) {
+  switch (stream_.Write(frame, IdleDeadline())) {
+    case Outcome::done: return true;
+    case Outcome::timedOut: Log("the client took no reply for too long"); break;
+    default: Log("the client went away before taking a reply"); break;
+  }
+  stream_.Close();
+  return false;
 }
 
-void Connection::End(ErrorCode code, const std::string& why) {
-  if (ending_ || closed_) return;
-  ending_ = true;
+bool Connection::End(ErrorCode code, const std::string& why) {
   Log("closing: " + why);
-  asio::error_code ignored;
-  socket_.cancel(ignored);
-  Disarm();
-  Send(protocol::EncodeError(code, why), [this] { Close(); });
+  stream_.Write(protocol::EncodeError(code, why), IdleDeadline());
+  stream_.Close();
+  return false;
 }
 
-void Connection::Lost(const asio::error_code& error, bool insideFrame) {
-  if (error == asio::error::eof && !insideFrame) Log("the client closed the connection");
-  else Log(std::string("the connection ended") + (insideFrame ? " inside a frame: " : ": ") + error.message());
-  Close();
-}
-
-void Connection::Close() {
-  if (closed_) return;
-  closed_ = true;
-  Disarm();
-  asio::error_code ignored;
-  socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-  socket_.close(ignored);
-  context_.closed(number_);
+void Connection::Interrupted(Outcome outcome, bool insideFrame) {
+  if (outcome == Outcome::timedOut)
+    return (void)End(ErrorCode::idleTimeout,
+                     authenticated_ ? protocol::Describe(ErrorCode::idleTimeout) : "no hello came in time");
+  if (outcome == Outcome::stopping) return (void)End(ErrorCode::shuttingDown, protocol::Describe(ErrorCode::shuttingDown));
+  if (outcome == Outcome::ended && !insideFrame) Log("the client closed the connection");
+  else Log(std::string("the connection ended") + (insideFrame ? " inside a frame: " : ": ") +
+           (outcome == Outcome::ended ? "the client closed it" : stream_.error().message()));
+  stream_.Close();
 }
 
 }  // namespace marvox::service

@@ -32,11 +32,15 @@ int RunInvoke(const InvokeOptions& options) {
     return 2;
   }
   const auto outcome = module->Invoke(*call, *request);
-  std::cout << call->name << ": request " << request->size() << " bytes, reply " << outcome.reply.size()
-            << " bytes\n"
-            << "  hex:   " << tools::FormatHex(outcome.reply) << "\n"
-            << "  8-bit: " << tools::PrintableBytes(outcome.reply) << "\n"
-            << "  utf16: " << tools::PrintableUtf16(outcome.reply) << "\n";
+  if (outcome.replyWithheld) {
+    std::cout << call->name << ": request " << request->size() << " bytes, reply withheld (it cannot be read)\n";
+  } else {
+    std::cout << call->name << ": request " << request->size() << " bytes, reply " << outcome.reply.size()
+              << " bytes\n"
+              << "  hex:   " << tools::FormatHex(outcome.reply) << "\n"
+              << "  8-bit: " << tools::PrintableBytes(outcome.reply) << "\n"
+              << "  utf16: " << tools::PrintableUtf16(outcome.reply) << "\n";
+  }
   for (const auto& breach : outcome.breaches) std::cerr << "marvox-device: CONTRACT BREACH in " << call->name << ": " << breach << "\n";
   return outcome.breaches.empty() ? 0 : 3;
 }

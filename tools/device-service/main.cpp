@@ -54,7 +54,23 @@ int main(int argc, char** argv) {
   serveCommand->add_option("--max-connections", serve.limits.maxConnections, "connections served at once")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
-  serveCommand->add_flag("--trace", serve.traceBytes, "log the request and reply bytes of every call");
+  double helloSeconds = std::chrono::duration<double>(serve.limits.helloTimeout).count();
+  serveCommand->add_option("--hello-timeout", helloSeconds, "seconds a new connection has for its hello")
+      ->capture_default_str()
+      ->check(CLI::Range(0.001, 86400.0));
+  serveCommand
+      ->add_option("--max-unauthenticated", serve.limits.maxUnauthenticated,
+                   "of those, connections that have not shown the token")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  serveCommand->add_flag("--trace", serve.log.traceBytes, "log the request and reply bytes of every call");
+  serveCommand
+      ->add_option("--log", serve.log.level,
+                   "calls: a line for every call; errors: all but the lines of calls that ran and answered")
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, marvox::service::LogLevel>{{"calls", marvox::service::LogLevel::calls},
+                                                           {"errors", marvox::service::LogLevel::errors}}))
+      ->default_str("calls");
   serveCommand->add_option("--log-file", serve.logFile,
                            "log into FILE instead of standard error, the oldest lines dropped: FILE, FILE.1 ... FILE.3");
   serveCommand->add_option("--log-file-bytes", serve.logFileBytes, "the size each log file is capped at")
@@ -102,6 +118,7 @@ int main(int argc, char** argv) {
   if (*serveCommand) {
     serve.modulePath = modulePath;
     serve.limits.idleTimeout = std::chrono::milliseconds(static_cast<std::int64_t>(idleSeconds * 1000));
+    serve.limits.helloTimeout = std::chrono::milliseconds(static_cast<std::int64_t>(helloSeconds * 1000));
     return marvox::service::RunServe(serve);
   }
   invoke.modulePath = modulePath;

@@ -3,6 +3,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <iostream>
 
 #include "call_service.h"
@@ -26,6 +28,21 @@ bool WritePortFile(const std::filesystem::path& file, std::uint16_t port) {
   return !error;
 }
 
+// How RequestServiceStop reaches the service that runs, while it runs.
+std::mutex runningStopLock;
+std::function<void()> runningStop;
+
+struct RunningStop {
+  explicit RunningStop(std::function<void()> stop) {
+    std::lock_guard guard(runningStopLock);
+    runningStop = std::move(stop);
+  }
+  ~RunningStop() {
+    std::lock_guard guard(runningStopLock);
+    runningStop = nullptr;
+  }
+};
+
 }  // namespace
 
 int RunServe(const ServeOptions& options) {
@@ -35,7 +52,7 @@ int RunServe(const ServeOptions& options) {
     return 1;
   }
   std::ostream logFileStream(logFile.get());
-  ServiceLog log(logFile ? logFileStream : std::cerr, options.traceBytes);
+  ServiceLog log(logFile ? logFileStream : std::cerr, options.log);
   asio::error_code badAddress;
   const auto address = asio::ip::make_address(options.address, badAddress);
   if (badAddress) {
@@ -72,21 +89,26 @@ int RunServe(const ServeOptions& options) {
 #ifdef SIGBREAK
   signals.add(SIGBREAK);
 #endif
-  bool stopping = false;
+  bool stopRequested = false;
+  // The one stop of the service, on the network thread.
   const auto stop = [&] {
-    if (std::exchange(stopping, true)) return;
-    log.Line("stopping: running calls are answered first (a second signal stops at once)");
-    signals.async_wait([&](const asio::error_code& again, int) {
-      if (again) return;
+    if (std::exchange(stopRequested, true)) {
       log.Line("stopped at once");
       std::_Exit(1);
-    });
+    }
+    log.Line("stopping: running calls are answered first (a second signal stops at once)");
     service.Shutdown([&] { signals.cancel(); });
   };
-  signals.async_wait([&](const asio::error_code& error, int) {
-    if (!error) stop();
-  });
+  std::function<void(const asio::error_code&, int)> onSignal = [&](const asio::error_code& error, int) {
+    if (error) return;
+    // Waiting for a second signal, unless the stop has already cancelled the wait.
+    signals.async_wait(onSignal);
+    stop();
+  };
+  signals.async_wait(onSignal);
+  const RunningStop running([&] { asio::post(io, stop); });
   const auto sessionEnd = StopAtSessionEnd(io, endpoint.port(), stop, log);
+
   // A handler that fails costs its connection at most, never the service.
   for (;;) {
     try {
@@ -99,6 +121,11 @@ int RunServe(const ServeOptions& options) {
   log.Line("stopped");
   if (sessionEnd) sessionEnd->Stopped();
   return 0;
+}
+
+void RequestServiceStop() {
+  std::lock_guard guard(runningStopLock);
+  if (runningStop) runningStop();
 }
 
 }  // namespace marvox::service

@@ -14,7 +14,7 @@ struct ServeOptions {
   // Written with the port once the service listens, for whoever started it.
   std::filesystem::path portFile;
   ServiceLimits limits;
-  bool traceBytes = false;
+  LogOptions log;
   // Empty: the log goes to standard error.
   std::filesystem::path logFile;
   std::uint64_t logFileBytes = 4u << 20;
@@ -26,5 +26,12 @@ struct ServeOptions {
 // status tells a clean stop (0), a service that could not start (1) and a
 // usage error (2).
 int RunServe(const ServeOptions& options);
+
+// Stops the running service as SIGINT and SIGTERM do (on Windows also the
+// console's break event and the end of the session): it takes no more connections, ends idle ones with
+// error 10, lets running calls finish and answers them, and RunServe returns
+// 0. A second request ends the process at once. Callable from any thread;
+// does nothing when no service runs.
+void RequestServiceStop();
 
 }  // namespace marvox::service

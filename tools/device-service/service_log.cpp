@@ -1,41 +1,58 @@
 #include "service_log.h"
 
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 
 #include "bytes.h"
 
 namespace marvox::service {
-namespace {
-
-std::string Timestamp() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
-  return text;
-}
-
-}  // namespace
 
 void ServiceLog::Line(std::string_view text) {
-  std::lock_guard guard(lock_);
-  // gmtime's result is shared; the lock covers it.
-  out_ << Timestamp() << " marvox-device: " << text << std::endl;
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::unique_lock held(lock_);
+  if (now != stampedSecond_) {
+    // gmtime's result is shared; the lock covers it.
+    stampedSecond_ = now;
+    std::strftime(stamp_, sizeof stamp_, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
+  }
+  pending_.append(stamp_).append(" marvox-device: ").append(text).push_back('\n');
+  // One caller at a time writes, everything pending at once; the others
+  // leave their lines to it rather than wait.
+  if (writing_) return;
+  writing_ = true;
+  while (!pending_.empty()) {
+    pending_.swap(outgoing_);
+    held.unlock();
+    out_.write(outgoing_.data(), static_cast<std::streamsize>(outgoing_.size()));
+    out_.flush();
+    outgoing_.clear();
+    held.lock();
+  }
+  writing_ = false;
 }
 
 void ServiceLog::Call(std::uint64_t connection, std::string_view name, std::span<const std::uint8_t> request,
-                      std::span<const std::uint8_t> reply, std::chrono::steady_clock::duration took) {
-  char duration[32];
-  std::snprintf(duration, sizeof duration, "%.3f ms", std::chrono::duration<double, std::milli>(took).count());
-  char first[8] = "none";
-  if (!reply.empty()) std::snprintf(first, sizeof first, "%02X", reply[0]);
-  std::string line = "[" + std::to_string(connection) + "] call " + std::string(name) + ": request " +
-                     std::to_string(request.size()) + " bytes, reply " + std::to_string(reply.size()) + " bytes, " +
-                     duration + ", first reply byte " + first;
-  if (traceBytes_) {
-    line += "\n    request: " + tools::FormatHex(request) + "\n    reply:   " + tools::FormatHex(reply);
+                      const host::CallOutcome& outcome, std::chrono::steady_clock::duration took) {
+  const std::string prefix = "[" + std::to_string(connection) + "] ";
+  if (options_.level == LogLevel::calls || !outcome.breaches.empty()) {
+    char duration[32];
+    const auto milliseconds = std::chrono::duration<double, std::milli>(took).count();
+    *std::to_chars(duration, duration + sizeof duration - 1, milliseconds, std::chars_format::fixed, 3).ptr = '\0';
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::string first =
+        outcome.reply.empty() ? "none" : std::string{kHex[outcome.reply[0] >> 4], kHex[outcome.reply[0] & 0xF]};
+    std::string line = prefix + "call " + std::string(name) + ": request " + std::to_string(request.size()) +
+                       " bytes, " +
+                       (outcome.replyWithheld ? std::string("reply withheld")
+                                              : "reply " + std::to_string(outcome.reply.size()) + " bytes") +
+                       ", " + duration + " ms, first reply byte " + first;
+    if (options_.traceBytes) {
+      line += "\n    request: " + tools::FormatHex(request) + "\n    reply:   " + tools::FormatHex(outcome.reply);
+    }
+    Line(line);
   }
-  Line(line);
+  for (const auto& breach : outcome.breaches) Line(prefix + "CONTRACT BREACH in " + std::string(name) + ": " + breach);
 }
 
 std::string Printable(std::string_view text, std::size_t limit) {

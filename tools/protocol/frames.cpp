@@ -27,7 +27,8 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
 }  // namespace
 
 bool EndsConnection(ErrorCode code) {
-  return code != ErrorCode::unknownCall && code != ErrorCode::callUnavailable && code != ErrorCode::callFailed;
+  return code != ErrorCode::unknownCall && code != ErrorCode::callUnavailable && code != ErrorCode::callFailed &&
+         code != ErrorCode::contractBroken;
 }
 
 std::string Describe(ErrorCode code) {
@@ -43,6 +44,7 @@ std::string Describe(ErrorCode code) {
     case ErrorCode::serviceBusy: return "the service has as many connections as it takes";
     case ErrorCode::shuttingDown: return "the service is shutting down";
     case ErrorCode::callFailed: return "the service could not carry the call through";
+    case ErrorCode::contractBroken: return "the module broke the call contract; its reply is withheld";
   }
   return "protocol error " + std::to_string(static_cast<unsigned>(code));
 }

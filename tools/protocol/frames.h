@@ -40,11 +40,12 @@ enum class ErrorCode : std::uint16_t {
   serviceBusy = 9,
   shuttingDown = 10,
   callFailed = 11,
+  contractBroken = 12,
 };
 
 // Whether the service ends the connection after sending this error: every
-// error does except a call it did not run or could not finish, whose frame
-// was sound.
+// error does except a call it did not run, could not finish or could not
+// answer, whose frame was sound.
 bool EndsConnection(ErrorCode code);
 
 // The error in words, for logs and clients; also for codes this side does not know.

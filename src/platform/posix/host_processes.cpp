@@ -100,11 +100,14 @@ void HostProcess::RequestStop(StopRequest how) {
 
 std::uint32_t ThisProcessId() { return static_cast<std::uint32_t>(getpid()); }
 
-std::uint64_t ThisProcessResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::uint64_t pages = 0, residentPages = 0;
-  statm >> pages >> residentPages;
-  return residentPages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+std::optional<std::uint64_t> ResidentBytes(std::uint32_t processId) {
+  std::ifstream status("/proc/" + std::to_string(processId) + "/status");
+  std::string word;
+  while (status >> word) {
+    std::uint64_t kibibytes = 0;
+    if (word == "VmRSS:" && status >> kibibytes) return kibibytes * 1024;
+  }
+  return std::nullopt;
 }
 
 namespace {

@@ -8,13 +8,19 @@ namespace {
 thread_local std::uint64_t strayReleasesOfThisThread = 0;
 }
 
+TrackedLocalHeap::Shard& TrackedLocalHeap::ShardOf(const void* block) const {
+  const auto address = reinterpret_cast<std::uintptr_t>(block);
+  return shards_[((address >> 4) ^ (address >> 12)) % shards_.size()];
+}
+
 std::uint8_t* TrackedLocalHeap::Allocate(std::size_t size, bool zeroFill) {
   // A zero-byte block is still a block of its own, as on the device.
   const std::size_t stored = size == 0 ? 1 : size;
   auto* block = static_cast<std::uint8_t*>(zeroFill ? std::calloc(stored, 1) : std::malloc(stored));
   if (!block) return nullptr;
-  std::lock_guard guard(lock_);
-  live_[block] = LiveBlock{size, nextSerial_++};
+  auto& shard = ShardOf(block);
+  std::lock_guard guard(shard.lock);
+  shard.live[block] = LiveBlock{size, nextSerial_++};
   return block;
 }
 
@@ -23,8 +29,9 @@ std::uint8_t* TrackedLocalHeap::Allocate(std::size_t size, bool zeroFill) {
 void TrackedLocalHeap::Release(void* block) {
   if (!block) return;  // as the device's heap takes a null block
   {
-    std::lock_guard guard(lock_);
-    if (live_.erase(block) == 0) {
+    auto& shard = ShardOf(block);
+    std::lock_guard guard(shard.lock);
+    if (shard.live.erase(block) == 0) {
       ++strayReleasesOfThisThread;
       return;
     }
@@ -33,10 +40,20 @@ void TrackedLocalHeap::Release(void* block) {
 }
 
 std::optional<platform::HeapLedger::LiveBlock> TrackedLocalHeap::Find(const void* block) const {
-  std::lock_guard guard(lock_);
-  const auto found = live_.find(block);
-  if (found == live_.end()) return std::nullopt;
+  auto& shard = ShardOf(block);
+  std::lock_guard guard(shard.lock);
+  const auto found = shard.live.find(block);
+  if (found == shard.live.end()) return std::nullopt;
   return found->second;
+}
+
+std::size_t TrackedLocalHeap::LiveBlockCount() const {
+  std::size_t count = 0;
+  for (auto& shard : shards_) {
+    std::lock_guard guard(shard.lock);
+    count += shard.live.size();
+  }
+  return count;
 }
 
 std::uint64_t TrackedLocalHeap::StrayReleasesOnThisThread() const { return strayReleasesOfThisThread; }

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -17,12 +18,20 @@ public:
   void Release(void* block) override;
   const platform::HeapLedger* Ledger() const override { return this; }
   std::optional<LiveBlock> Find(const void* block) const override;
+  std::size_t LiveBlockCount() const override;
   std::uint64_t StrayReleasesOnThisThread() const override;
 
 private:
-  mutable std::mutex lock_;
-  std::unordered_map<const void*, LiveBlock> live_;
-  std::uint64_t nextSerial_ = 1;
+  // The blocks, spread over shards by address: the calls of many threads at
+  // once seldom wait for one another.
+  struct Shard {
+    std::mutex lock;
+    std::unordered_map<const void*, LiveBlock> live;
+  };
+  Shard& ShardOf(const void* block) const;
+
+  mutable std::array<Shard, 16> shards_;
+  std::atomic<std::uint64_t> nextSerial_ = 1;
 };
 
 class DeviceFileSystem final : public platform::FileSystem {

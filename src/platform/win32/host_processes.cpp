@@ -83,10 +83,15 @@ void HostProcess::RequestStop(StopRequest) {
 
 std::uint32_t ThisProcessId() { return GetCurrentProcessId(); }
 
-std::uint64_t ThisProcessResidentBytes() {
+std::optional<std::uint64_t> ResidentBytes(std::uint32_t processId) {
+  const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+  if (!process) return std::nullopt;
   PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof counters;
-  return K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.WorkingSetSize : 0;
+  const BOOL told = K32GetProcessMemoryInfo(process, &counters, sizeof counters);
+  CloseHandle(process);
+  if (!told) return std::nullopt;
+  return counters.WorkingSetSize;
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,10 @@ namespace marvox::host {
 struct CallOutcome {
   std::int32_t result = 0;
   std::vector<std::uint8_t> reply;
+  // Set when the reply block could not be read within its bounds (there is
+  // none, it is no live block, or it holds fewer bytes than the module
+  // says): then reply holds nothing of it.
+  bool replyWithheld = false;
   // What the call did against the contract, in words; empty when nothing.
   std::vector<std::string> breaches;
 };
@@ -44,6 +49,9 @@ private:
 
   Platform& platform_;
   platform::ModuleHandle module_;
+  // Looked up once: a lookup of the system takes a lock that every call of
+  // every connection would otherwise queue for.
+  std::array<RemoteCallEntry*, kRemoteCalls.size()> entries_{};
 };
 
 // The module that comes with the running program (see ToolFile).

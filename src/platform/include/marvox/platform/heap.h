@@ -17,6 +17,8 @@ public:
   virtual ~HeapLedger() = default;
   // A block that is allocated and not yet released, or nothing.
   virtual std::optional<LiveBlock> Find(const void* block) const = 0;
+  // How many blocks are allocated and not yet released.
+  virtual std::size_t LiveBlockCount() const = 0;
   // Releases, made by the calling thread, of addresses that were not live
   // blocks at the time. Per thread, because a remote call runs on its
   // caller's thread while other calls run on theirs.

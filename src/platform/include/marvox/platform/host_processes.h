@@ -58,8 +58,9 @@ private:
 
 std::uint32_t ThisProcessId();
 
-// The memory of this process that is resident (on Windows its working set), in bytes.
-std::uint64_t ThisProcessResidentBytes();
+// The memory a running process holds resident (its working set), in bytes;
+// nothing when the system does not tell.
+std::optional<std::uint64_t> ResidentBytes(std::uint32_t processId);
 
 // The running processes of a program file, however they were started (on
 // Windows, whose list tells file names only, of a program file of that

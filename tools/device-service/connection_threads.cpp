@@ -1,8 +1,8 @@
-#include "call_threads.h"
+#include "connection_threads.h"
 
 namespace marvox::service {
 
-void CallThreads::Start(std::function<void()> work) {
+void ConnectionThreads::Start(std::function<void()> work) {
   std::unique_lock held(lock_);
   JoinFinished(held);
   // The new thread files itself as finished under the lock, which is held
@@ -19,7 +19,7 @@ void CallThreads::Start(std::function<void()> work) {
   running_.emplace(id, std::move(thread));
 }
 
-void CallThreads::JoinFinished(std::unique_lock<std::mutex>& held) {
+void ConnectionThreads::JoinFinished(std::unique_lock<std::mutex>& held) {
   auto done = std::move(finished_);
   finished_.clear();
   held.unlock();
@@ -27,7 +27,7 @@ void CallThreads::JoinFinished(std::unique_lock<std::mutex>& held) {
   held.lock();
 }
 
-void CallThreads::JoinAll() {
+void ConnectionThreads::JoinAll() {
   std::unique_lock held(lock_);
   for (;;) {
     JoinFinished(held);

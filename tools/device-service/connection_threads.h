@@ -8,12 +8,13 @@
 
 namespace marvox::service {
 
-// A thread for every running remote call, so that a call that waits on the
-// runtime holds up no other connection. Finished threads are joined as new
-// ones start, and all of them at the end.
-class CallThreads {
+// A thread for every open connection, which reads its frames, runs its calls
+// and answers them in turn, so that a call that waits on the runtime holds up
+// no other connection. Finished threads are joined as new ones start, and
+// all of them at the end.
+class ConnectionThreads {
 public:
-  ~CallThreads() { JoinAll(); }
+  ~ConnectionThreads() { JoinAll(); }
   void Start(std::function<void()> work);
   void JoinAll();
 

@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "marvox/platform/host_processes.h"
+
+namespace marvox::bench {
+
+// marvox-device serve of this build, started for a benchmark on a free
+// loopback port with a token and its log (standard error) in folder, at the
+// default log level as an operator runs it. Ended with the object.
+class RunningService {
+public:
+  explicit RunningService(const std::filesystem::path& folder);
+  std::uint16_t port() const { return port_; }
+  const std::string& token() const { return token_; }
+
+private:
+  std::unique_ptr<platform::HostProcess> process_;
+  std::uint16_t port_ = 0;
+  std::string token_;
+};
+
+}  // namespace marvox::bench

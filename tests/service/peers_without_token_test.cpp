@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <list>
+#include <thread>
+
+#include "service_fixture.h"
+
+namespace marvox {
+namespace {
+
+using namespace std::chrono_literals;
+using protocol::Bytes;
+
+enum class Manner { silent, byteAtATime };
+
+// Peers without the token that connect and hold on, silent or sending the
+// beginning of a hello a byte at a time, and connect again as soon as their
+// connection ends, all at once on one thread of their own.
+class HostileCrowd {
+public:
+  HostileCrowd(std::uint16_t port, int count, Manner manner) : endpoint_(asio::ip::address_v4::loopback(), port) {
+    // The longest hello the service takes, never finished.
+    dribble_ = testing::FrameHeader(protocol::kMaxHelloFrame);
+    dribble_.insert(dribble_.end(), {static_cast<std::uint8_t>(protocol::FrameKind::hello), 'M', 'V', 'X', 'R', 1, 0});
+    for (int i = 0; i < count; ++i) peers_.emplace_back(io_, manner);
+    for (auto& peer : peers_) Connect(peer);
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~HostileCrowd() {
+    io_.stop();
+    thread_.join();
+  }
+  // How often a peer's connection was ended by the service.
+  int endings() const { return endings_; }
+
+private:
+  struct Peer {
+    Peer(asio::io_context& io, Manner manner) : socket(io), timer(io), manner(manner) {}
+    asio::ip::tcp::socket socket;
+    asio::steady_timer timer;
+    Manner manner;
+    std::size_t sent = 0;
+    std::array<std::uint8_t, 64> answer{};
+  };
+
+  void Connect(Peer& peer) {
+    asio::error_code ignored;
+    peer.socket.close(ignored);
+    peer.timer.cancel();
+    peer.sent = 0;
+    peer.socket.async_connect(endpoint_, [this, &peer](const asio::error_code& error) {
+      if (error) return Connect(peer);
+      // Whatever the service answers, it ends the connection after it.
+      peer.socket.async_read_some(asio::buffer(peer.answer), [this, &peer](const asio::error_code&, std::size_t) {
+        ++endings_;
+        Connect(peer);
+      });
+      if (peer.manner == Manner::byteAtATime) Dribble(peer);
+    });
+  }
+
+  void Dribble(Peer& peer) {
+    if (peer.sent >= dribble_.size()) return;
+    asio::async_write(peer.socket, asio::buffer(&dribble_[peer.sent++], 1), [](const asio::error_code&, std::size_t) {});
+    peer.timer.expires_after(50ms);
+    peer.timer.async_wait([this, &peer](const asio::error_code& error) {
+      if (!error) Dribble(peer);
+    });
+  }
+
+  asio::io_context io_;
+  asio::ip::tcp::endpoint endpoint_;
+  Bytes dribble_;
+  std::list<Peer> peers_;
+  std::atomic<int> endings_ = 0;
+  std::thread thread_;
+};
+
+struct Siege {
+  const char* name;
+  Manner manner;
+  std::vector<std::string> arguments;
+  // Under Wine, where one server process carries every socket operation of
+  // every process, a siege takes seconds: the rows that add nothing there
+  // run on the simulated device only.
+  bool alsoUnderWine = true;
+};
+
+class PeersWithoutTheTokenTest : public testing::ServiceTest, public ::testing::WithParamInterface<Siege> {
+protected:
+  // One try of a client with the token: connected, welcomed and answered
+  // within the budget.
+  bool ServedWithin(std::chrono::milliseconds budget) {
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    const auto left = [&] {
+      return std::max(1ms, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+    };
+    testing::FrameSocket client(service().port());
+    client.Send(protocol::EncodeHello(service().token()));
+    const auto welcome = client.Read(left());
+    if (!welcome || welcome->kind != static_cast<std::uint8_t>(protocol::FrameKind::welcome)) return false;
+    client.Send(protocol::EncodeCall("CeGetDLLVersion", {}));
+    const auto reply = client.Read(left());
+    return reply && reply->body == Bytes{10, 0, 0, 0} && std::chrono::steady_clock::now() <= deadline;
+  }
+};
+
+TEST_P(PeersWithoutTheTokenTest, KeepNoClientWithTheTokenOut) {
+  constexpr int kPeers = 200, kTries = 100;
+  if (!GetParam().alsoUnderWine && !testing::OnSimulatedDevice())
+    GTEST_SKIP() << "the places are the same code in both builds; this siege takes long under Wine";
+  ASSERT_TRUE(StartService(GetParam().arguments).started());
+  HostileCrowd crowd(service().port(), kPeers, GetParam().manner);
+  // The crowd has taken every place it can get.
+  const auto pressed = std::chrono::steady_clock::now() + 20s;
+  while (crowd.endings() < kPeers && std::chrono::steady_clock::now() < pressed) std::this_thread::sleep_for(10ms);
+  ASSERT_GE(crowd.endings(), kPeers) << "the crowd was never turned away";
+  int served = 0;
+  for (int i = 0; i < kTries; ++i) served += ServedWithin(2s);
+  EXPECT_GE(served, 99) << "served " << served << " of " << kTries;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sieges, PeersWithoutTheTokenTest,
+    ::testing::ValuesIn(std::vector<Siege>{
+        {"Silent", Manner::silent, {}},
+        {"ByteAtATime", Manner::byteAtATime, {}},
+        // Places given up at the hello timeout are taken again at once.
+        {"SilentWithShortHelloTimeout", Manner::silent, {"--hello-timeout", "0.2"}, false},
+        {"ByteAtATimeWithShortHelloTimeout", Manner::byteAtATime, {"--hello-timeout", "0.2"}, false},
+    }),
+    [](const auto& info) { return info.param.name; });
+
+class PlacesTest : public testing::ServiceTest {};
+
+TEST_F(PlacesTest, PeersWithoutTheTokenBeyondTheirShareAreTurnedAway) {
+  ASSERT_TRUE(StartService({"--max-unauthenticated", "2"}).started());
+  testing::FrameSocket first(service().port()), second(service().port());
+  // Both have their places once the service has seen a client after them.
+  ExpectServiceAnswers();
+  testing::FrameSocket third(service().port());
+  EXPECT_EQ(testing::ErrorOf(third.Read(5s)), protocol::ErrorCode::serviceBusy);
+  EXPECT_TRUE(third.Closed());
+  // A client that shows the token still gets in, and the two still wait.
+  EXPECT_EQ(Authenticated()->Call("CeGetDLLVersion"), (Bytes{10, 0, 0, 0}));
+  EXPECT_FALSE(first.Read(100ms));
+  EXPECT_TRUE(first.TimedOut());
+}
+
+// A peer that keeps sending the beginning of a hello has the hello timeout
+// from its start, however often its bytes come.
+TEST_F(PlacesTest, HelloTimeoutCountsFromTheStart) {
+  ASSERT_TRUE(StartService({"--hello-timeout", "0.3"}).started());
+  testing::FrameSocket dribbler(service().port());
+  auto hello = protocol::EncodeHello(service().token());
+  std::optional<protocol::Frame> answer;
+  for (std::size_t sent = 0; sent < hello.size() && !answer; ++sent) {
+    dribbler.Send(Bytes{hello[sent]});
+    answer = dribbler.Read(50ms);
+  }
+  EXPECT_EQ(testing::ErrorOf(answer), protocol::ErrorCode::idleTimeout);
+  EXPECT_NE(service().Log().find("no hello came in time"), std::string::npos) << service().Log();
+}
+
+}  // namespace
+}  // namespace marvox
