@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 namespace marvox::testing {
 
 FrameSocket::FrameSocket(std::uint16_t port) : socket_(io_) {
@@ -30,27 +33,38 @@ void FrameSocket::Send(const protocol::Bytes& bytes) {
 
 std::optional<protocol::Frame> FrameSocket::Read(std::chrono::milliseconds timeout) {
   timedOut_ = false;
-  std::array<std::uint8_t, protocol::kHeaderBytes> header{};
-  asio::error_code error;
-  bool finished = false;
-  asio::async_read(socket_, asio::buffer(header), [&](const asio::error_code& result, std::size_t) {
-    error = result;
-    finished = true;
-  });
-  if (!Run(finished, timeout) || error) return std::nullopt;
-  const auto length = protocol::FrameLength(header);
-  if (length == 0 || length > (16u << 20)) {
-    ADD_FAILURE() << "the service sent a frame of " << length << " bytes";
-    return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (received_.size() >= protocol::kHeaderBytes) {
+      const auto length = protocol::FrameLength(std::span<const std::uint8_t, protocol::kHeaderBytes>(
+          received_.data(), protocol::kHeaderBytes));
+      if (length == 0 || length > (16u << 20)) {
+        ADD_FAILURE() << "the service sent a frame of " << length << " bytes";
+        return std::nullopt;
+      }
+      if (received_.size() >= protocol::kHeaderBytes + length) {
+        const auto body = received_.begin() + protocol::kHeaderBytes;
+        protocol::Frame frame{*body, protocol::Bytes(body + 1, body + length)};
+        received_.erase(received_.begin(), body + length);
+        return frame;
+      }
+    }
+    // Bytes that came before a wait ran out stay for the next read, so that
+    // a frame split across two reads is still read whole.
+    std::array<std::uint8_t, 4096> chunk{};
+    std::size_t got = 0;
+    asio::error_code error;
+    bool finished = false;
+    socket_.async_read_some(asio::buffer(chunk), [&](const asio::error_code& result, std::size_t bytes) {
+      error = result;
+      got = bytes;
+      finished = true;
+    });
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const bool inTime = Run(finished, std::max(left, std::chrono::milliseconds(0)));
+    received_.insert(received_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    if (!inTime || (error && got == 0)) return std::nullopt;
   }
-  protocol::Bytes body(length);
-  finished = false;
-  asio::async_read(socket_, asio::buffer(body), [&](const asio::error_code& result, std::size_t) {
-    error = result;
-    finished = true;
-  });
-  if (!Run(finished, timeout) || error) return std::nullopt;
-  return protocol::Frame{body[0], protocol::Bytes(body.begin() + 1, body.end())};
 }
 
 bool FrameSocket::Closed(std::chrono::milliseconds timeout) {

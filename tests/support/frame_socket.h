@@ -35,6 +35,7 @@ private:
 
   asio::io_context io_;
   asio::ip::tcp::socket socket_;
+  protocol::Bytes received_;  // of a frame not yet read whole
   bool timedOut_ = false;
 };
 
