@@ -5,6 +5,7 @@
 
 #include "marvox/platform/host_processes.h"
 
+#include "sanitizers.h"
 #include "service_fixture.h"
 
 namespace marvox {
@@ -49,8 +50,9 @@ TEST_F(StalledFramesTest, HoldOnlyTheBytesThatArrived) {
   ExpectServiceAnswers();
   const auto stalled = PeakResident();
   EXPECT_LT(stalled - std::min(stalled, idle), 10 * kMegabyte) << "resident with idle connections: " << idle;
-  // Under Wine, Wine's own libraries take more than that.
-  if (testing::OnSimulatedDevice()) EXPECT_LT(stalled, 20 * kMegabyte);
+  // Under Wine, Wine's own libraries take more than that, and under
+  // AddressSanitizer its shadow memory.
+  if (testing::OnSimulatedDevice() && !testing::kUnderAddressSanitizer) EXPECT_LT(stalled, 20 * kMegabyte);
 }
 
 }  // namespace
