@@ -10,6 +10,11 @@ namespace marvox::device {
 // again; true only when that function exists and answers exactly 0.
 bool RegisterServerFile(Platform& platform, std::u16string_view path);
 
+// Takes a single path (its first 522 bytes, up to the first zero unit).
+// Gives 06 31 ('1') when it names an existing file that is not a folder,
+// longer than four characters and ending in ".DLL", ".EXE" or ".OCX" in any
+// letter case, and RegisterServerFile succeeds on it; 06 00 (a zero byte,
+// not '0') otherwise.
 frame::CallBody CeRegisterCOM;
 
 }  // namespace marvox::device

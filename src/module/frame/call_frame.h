@@ -18,7 +18,11 @@ struct ReplySlot {
   std::uint8_t** bytes;
 };
 
-// The body of a remote call on a given platform.
+// The body of a remote call on a given platform. A call that takes a request
+// releases its block exactly once, after taking what it needs and before it
+// acts on the device; a call that takes none neither reads nor releases it.
+// Every call stores exactly one reply (SendReply), whose bytes tell its
+// outcome, refusal or failure.
 using CallBody = void(Platform& platform, Request request, ReplySlot reply);
 
 void ReleaseRequest(Platform& platform, Request request);

@@ -19,7 +19,20 @@ std::u16string LookUpString(Platform& platform, std::u16string_view section, std
 std::int32_t LookUpInteger(Platform& platform, std::u16string_view section, std::u16string_view key,
                            std::int32_t defaultValue, const std::u16string& file);
 
+// Both take a field list section TAB key TAB default TAB file, before the
+// first zero unit (an odd last byte is dropped, a fifth field is ignored),
+// split by TakeProfileRequest. Their replies have no status byte, so the
+// default, which answers a section name over 250 characters, a file that
+// cannot be opened (one held by a writer too) or read, and a missing section
+// or key, cannot be told from an equal value found.
+
+// Gives the 32-bit little-endian length L, then L units of UTF-16LE text and
+// one zero unit: LookUpString's value, or the default's first 255 units,
+// untrimmed.
 frame::CallBody CeMyGetPrivateProfileString;
+
+// Gives LookUpInteger's value as a 32-bit little-endian integer; the default
+// is the third field read as ParseDecimal reads it.
 frame::CallBody CeMyGetPrivateProfileInt;
 
 }  // namespace marvox::profile

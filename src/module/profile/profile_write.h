@@ -21,6 +21,11 @@ inline constexpr std::chrono::milliseconds kRewriteLockWait{10000};
 // is left.
 std::int32_t WriteProfileEntry(Platform& platform, const ProfileRequest& entry);
 
+// Takes a field list section TAB key TAB value TAB file, split as the
+// lookups' requests are. Gives WriteProfileEntry's result as a 32-bit
+// little-endian integer: 0 for a section name over 250 characters, a file
+// that exists but cannot be read or cannot be created, a rewrite lock not
+// had in time, and any read, write or replace that fails.
 frame::CallBody CeMyWritePrivateProfileString;
 
 }  // namespace marvox::profile

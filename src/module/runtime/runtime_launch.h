@@ -17,6 +17,13 @@ std::u16string ResolveRuntimeExecutable(Platform& platform, std::u16string_view 
 bool LaunchRuntime(Platform& platform, std::u16string_view executable,
                    const std::optional<std::u16string>& commandLine);
 
+// Takes a single path (its first 522 bytes, up to the first zero unit): an
+// executable when it ends in ".EXE" in any letter case, launched as sent;
+// otherwise a directory, sent with its closing "\", whose executable
+// ResolveRuntimeExecutable chooses. Gives 06 when the process was created;
+// 15 0D (REPLY_NAK, NAK_ALREADY_RUNNING) while a runtime window exists,
+// nothing tested or launched; 15 0B (REPLY_NAK, NAK_LAUNCH_FAILED) when the
+// process could not be created.
 frame::CallBody CeStartRuntime;
 
 }  // namespace marvox::runtime
