@@ -38,10 +38,11 @@ if(WIN32)
   endforeach()
   configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${packaged}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${packaged}/README.txt ${packaged}/THIRD-PARTY-NOTICES.txt ${packaged}/LICENSE.txt
-    ${CMAKE_SOURCE_DIR}/docs/protocol.md DESTINATION ${MARVOX_INSTALL_DOC_DIR})
+    ${CMAKE_SOURCE_DIR}/docs/protocol.md ${CMAKE_SOURCE_DIR}/docs/calls.md DESTINATION ${MARVOX_INSTALL_DOC_DIR})
 else()
   configure_file(${CMAKE_SOURCE_DIR}/packaging/debian/copyright.in ${packaged}/copyright @ONLY)
-  install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/protocol.md ${packaged}/copyright
+  install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/protocol.md ${CMAKE_SOURCE_DIR}/docs/calls.md
+    ${packaged}/copyright
     DESTINATION ${MARVOX_INSTALL_DOC_DIR})
 endif()
 

@@ -128,6 +128,7 @@ TEST_F(DebianPackage, HoldsTheToolsWhatTheyLoadAndTheirDocsButNoTestProgram) {
                        toolFiles + "marvox-runtime",
                        docs + "README.md",
                        docs + "protocol.md",
+                       docs + "calls.md",
                        docs + "copyright",
                    }));
 }
@@ -183,7 +184,7 @@ TEST_F(WindowsArchive, HoldsOneFlatFolderWithTheStandInApartAndNoTestProgram) {
   std::sort(listing.begin(), listing.end());
   std::vector<std::string> expected;
   for (const auto* file : {"32-bit/rapi.dll", "64-bit/rapi.dll", "LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt",
-                           "marvox-device-session.exe", "marvox-device.exe", "marvoxctl.exe", "marvoxremote.dll",
+                           "calls.md", "marvox-device-session.exe", "marvox-device.exe", "marvoxctl.exe", "marvoxremote.dll",
                            "protocol.md", "stand-in-runtime-for-tests/marvox-runtime.exe"}) {
     expected.push_back(TopFolder() + file);
   }
