@@ -177,6 +177,20 @@ TEST_F(ProfileWriteTest, StaleTemporaryFileIsOverwritten) {
   EXPECT_FALSE(TemporaryFileLeft());
 }
 
+// So is a copy beside a file on another volume that a stopped rewrite left,
+// and longer than the new content.
+TEST_F(ProfileWriteTest, StaleCopyBesideAFileOnAnotherVolumeIsOverwritten) {
+  const auto folder = OtherVolumeFolder();
+  if (folder.empty()) GTEST_SKIP() << "this machine has no memory file system to stand for a second volume";
+  const auto path = folder + u"card.ini";
+  WriteDeviceFile(path, Marked(u"[s]\r\n"));
+  WriteDeviceFile(path + u".QoboTemporary.tmp", "stale bytes of a copy that a stopped rewrite left behind");
+  EXPECT_EQ(Write(u"s", u"k", u"v", path), IntReply(1));
+  EXPECT_EQ(FileBytes(path), Marked(u"[s]\r\nk=v\r\n"));
+  EXPECT_FALSE(std::filesystem::exists(HostPath(path + u".QoboTemporary.tmp")));
+  EXPECT_FALSE(TemporaryFileLeft());
+}
+
 struct FaultCase {
   const char* name;
   FileOp op;

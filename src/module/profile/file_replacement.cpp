@@ -1,59 +1,63 @@
 #include "file_replacement.h"
 
 #include <array>
-#include <string>
+#include <utility>
+
+#include "profile_format.h"
 
 namespace marvox::profile {
 namespace {
 
 using platform::FileError;
 
-constexpr platform::FileOpenMode kCopyFrom{platform::FileAccess::Read, true, platform::FileCreation::OpenExisting};
-constexpr platform::FileOpenMode kCopyInto{platform::FileAccess::Write, true, platform::FileCreation::CreateOrEmpty};
-
 // Named after the target, so that it can never be the target itself.
 std::u16string BesideTarget(std::u16string_view target) { return std::u16string(target) + u".QoboTemporary.tmp"; }
 
-FileError CopyInto(platform::FileSystem& files, platform::FileHandle from, platform::FileHandle into) {
-  std::array<std::uint8_t, 16384> buffer;
-  for (;;) {
-    std::size_t read = 0;
-    if (const auto error = files.Read(from, buffer, read); error != FileError::None) return error;
-    if (read == 0) return files.Flush(into);
-    std::size_t written = 0;
-    if (const auto error = files.Write(into, std::span(buffer).first(read), written); error != FileError::None)
-      return error;
-    if (written != read) return FileError::DiskFull;
-  }
+void RaiseOn(FileError error, std::u16string_view fileName) {
+  if (error != FileError::None) throw CFileException(CFileException::CauseOf(error), std::u16string(fileName));
 }
 
-FileError CopyFlushed(platform::FileSystem& files, std::u16string_view from, std::u16string_view into) {
-  platform::FileHandle source = 0, copy = 0;
-  if (const auto error = files.Open(from, kCopyFrom, source); error != FileError::None) return error;
-  auto outcome = files.Open(into, kCopyInto, copy);
-  if (outcome == FileError::None) {
-    outcome = CopyInto(files, source, copy);
-    if (const auto closed = files.Close(copy); outcome == FileError::None) outcome = closed;
+void CopyFlushed(platform::FileSystem& files, const std::u16string& from, const std::u16string& into) {
+  CFile source(files), copy(files);
+  OpenOrRaise(source, from.c_str(), kOpenForReading);
+  OpenOrRaise(copy, into.c_str(), kOpenForWriting);
+  std::array<std::uint8_t, 16384> buffer;
+  while (const auto read = source.Read(buffer.data(), static_cast<std::uint32_t>(buffer.size()))) {
+    copy.Write(buffer.data(), read);
   }
-  if (const auto closed = files.Close(source); outcome == FileError::None) outcome = closed;
-  return outcome;
+  copy.Flush();
+  copy.Close();
+  source.Close();
 }
 
 }  // namespace
 
-FileError ReplaceFile(Platform& platform, std::u16string_view replacement, std::u16string_view target) {
-  auto& files = platform.files;
-  auto outcome = files.Replace(replacement, target);
-  if (outcome != FileError::NotSameVolume) return outcome;
-  const auto staged = BesideTarget(target);
-  outcome = CopyFlushed(files, replacement, staged);
-  if (outcome == FileError::None) outcome = files.Replace(staged, target);
-  if (outcome != FileError::None) {
-    (void)files.Delete(staged);
-    return outcome;
-  }
-  (void)files.Delete(replacement);
-  return FileError::None;
+void OpenOrRaise(CFile& file, const char16_t* fileName, std::uint32_t openFlags) {
+  CFileException refused;
+  if (!file.Open(fileName, openFlags, &refused)) throw refused;
+}
+
+TemporaryFile::TemporaryFile(Platform& platform, std::u16string path) : platform_(platform), path_(std::move(path)) {}
+
+TemporaryFile::~TemporaryFile() {
+  if (owned_) (void)platform_.files.Delete(path_);
+}
+
+bool TemporaryFile::PutInPlaceOf(std::u16string_view target) {
+  const auto outcome = platform_.files.Replace(path_, target);
+  if (outcome == FileError::NotSameVolume) return false;
+  RaiseOn(outcome, path_);
+  owned_ = false;
+  return true;
+}
+
+void TemporaryFile::Replace(std::u16string_view target) {
+  if (PutInPlaceOf(target)) return;
+  TemporaryFile staged(platform_, BesideTarget(target));
+  // Also a file of that name that a stopped rewrite left.
+  staged.Own();
+  CopyFlushed(platform_.files, path_, staged.path_);
+  if (!staged.PutInPlaceOf(target)) RaiseOn(FileError::NotSameVolume, staged.path_);
 }
 
 }  // namespace marvox::profile

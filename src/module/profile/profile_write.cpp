@@ -132,16 +132,24 @@ void CopyWithEntry(CZelStdioFile& source, CZelStdioFile& out, const ProfileReque
   lines.CopyRestTo(out);
 }
 
-// The new content, flushed to the disk, in the closed temporary file. False
-// when the file exists but cannot be read, or the temporary file cannot be
-// created; madeTemporary tells whether it was.
-bool WriteTemporary(Platform& platform, const ProfileRequest& entry, bool& madeTemporary) {
+// True when the file is open; false when there is none. Raises the open's
+// error when the file is there but cannot be read.
+bool OpenIfPresent(Platform& platform, CZelStdioFile& source, const std::u16string& path) {
+  CFileException refused;
+  if (source.Open(path.c_str(), kOpenForReading, &refused)) return true;
+  if (frame::FileExists(platform, path.c_str())) throw refused;
+  return false;
+}
+
+// The new content, flushed to the disk, in the temporary file, which then
+// takes the file's place.
+void Rewrite(Platform& platform, const ProfileRequest& entry) {
   CZelStdioFile source(platform);
-  const bool exists = source.Open(entry.file.c_str(), kOpenForReading);
-  if (!exists && frame::FileExists(platform, entry.file.c_str())) return false;
+  const bool exists = OpenIfPresent(platform, source, entry.file);
+  TemporaryFile temporary(platform, kTemporaryFile);
   CZelStdioFile out(platform);
-  if (!out.Open(kTemporaryFile, kOpenForWriting)) return false;
-  madeTemporary = true;
+  OpenOrRaise(out, kTemporaryFile, kOpenForWriting);
+  temporary.Own();
   if (exists) {
     CopyWithEntry(source, out, entry);
   } else {
@@ -151,7 +159,7 @@ bool WriteTemporary(Platform& platform, const ProfileRequest& entry, bool& madeT
   out.Flush();
   out.Close();
   source.Close();
-  return true;
+  temporary.Replace(entry.file);
 }
 
 }  // namespace
@@ -162,18 +170,14 @@ std::int32_t WriteProfileEntry(Platform& platform, const ProfileRequest& entry) 
   if (entry.section.size() > kLongestSectionName) return 0;
   const RewriteLock lock(platform);
   if (!lock.Held()) return 0;
-  bool madeTemporary = false;
   try {
-    if (WriteTemporary(platform, entry, madeTemporary) &&
-        ReplaceFile(platform, kTemporaryFile, entry.file) == platform::FileError::None) {
-      return 1;
-    }
+    Rewrite(platform, entry);
+    return 1;
   } catch (const std::exception&) {
-    // A read or write error of the copy (its file objects closed both
-    // files), or memory running out: the file has not been touched.
+    // A file step failed (the file objects closed their files, and the
+    // temporary files are gone), or memory ran out: the file is as it was.
+    return 0;
   }
-  if (madeTemporary) (void)platform.files.Delete(kTemporaryFile);
-  return 0;
 }
 
 void CeMyWritePrivateProfileString(Platform& platform, frame::Request request, frame::ReplySlot reply) {
