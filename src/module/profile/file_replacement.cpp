@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "marvox/wire/constants.h"
+
 namespace marvox::profile {
 namespace {
 
@@ -12,7 +14,9 @@ constexpr platform::FileOpenMode kCopyFrom{platform::FileAccess::Read, true, pla
 constexpr platform::FileOpenMode kCopyInto{platform::FileAccess::Write, true, platform::FileCreation::CreateOrEmpty};
 
 // Named after the target, so that it can never be the target itself.
-std::u16string BesideTarget(std::u16string_view target) { return std::u16string(target) + u".QoboTemporary.tmp"; }
+std::u16string BesideTarget(std::u16string_view target) {
+  return std::u16string(target) + u'.' + std::u16string(wire::kProfileTemporaryName);
+}
 
 FileError CopyInto(platform::FileSystem& files, platform::FileHandle from, platform::FileHandle into) {
   std::array<std::uint8_t, 16384> buffer;

@@ -7,6 +7,7 @@
 #include "../frame/file_exists.h"
 #include "file_replacement.h"
 #include "marvox/text/letter_case.h"
+#include "marvox/wire/constants.h"
 #include "zel_stdio_file.h"
 
 namespace marvox::profile {
@@ -140,7 +141,7 @@ bool WriteTemporary(Platform& platform, const ProfileRequest& entry, bool& madeT
   const bool exists = source.Open(entry.file.c_str(), kOpenForReading);
   if (!exists && frame::FileExists(platform, entry.file.c_str())) return false;
   CZelStdioFile out(platform);
-  if (!out.Open(kTemporaryFile, kOpenForWriting)) return false;
+  if (!out.Open(wire::kProfileTemporaryFile, kOpenForWriting)) return false;
   madeTemporary = true;
   if (exists) {
     CopyWithEntry(source, out, entry);
@@ -165,14 +166,14 @@ std::int32_t WriteProfileEntry(Platform& platform, const ProfileRequest& entry) 
   bool madeTemporary = false;
   try {
     if (WriteTemporary(platform, entry, madeTemporary) &&
-        ReplaceFile(platform, kTemporaryFile, entry.file) == platform::FileError::None) {
+        ReplaceFile(platform, wire::kProfileTemporaryFile, entry.file) == platform::FileError::None) {
       return 1;
     }
   } catch (const std::exception&) {
     // A read or write error of the copy (its file objects closed both
     // files), or memory running out: the file has not been touched.
   }
-  if (madeTemporary) (void)platform.files.Delete(kTemporaryFile);
+  if (madeTemporary) (void)platform.files.Delete(wire::kProfileTemporaryFile);
   return 0;
 }
 
