@@ -16,15 +16,15 @@ bool Is(Reply reply, std::initializer_list<std::uint8_t> bytes) {
 }
 
 Decoded Done(std::string words, nlohmann::json data = nlohmann::json::object()) {
-  return {Outcome::done, std::move(words), std::move(data)};
+  return {Outcome::Done, std::move(words), std::move(data)};
 }
 
 Decoded Negative(std::string words, nlohmann::json data = nlohmann::json::object()) {
-  return {Outcome::negative, std::move(words), std::move(data)};
+  return {Outcome::Negative, std::move(words), std::move(data)};
 }
 
 Decoded Unexpected(Reply reply) {
-  return {Outcome::unexpected, "the reply is not one this call gives: " + tools::FormatHex(reply), {}};
+  return {Outcome::Unexpected, "the reply is not one this call gives: " + tools::FormatHex(reply), {}};
 }
 
 std::int32_t Int32(Reply bytes) {

@@ -14,7 +14,7 @@ namespace {
 // The five fields of both value calls. The walk keeps zero units in the
 // fields; wherever a field is used as a name, path or text it ends at its
 // first one.
-enum Field : std::size_t { kRootName, kKeyPath, kSubKey, kValueName, kData, kFieldCount };
+constexpr std::size_t kRootName = 0, kKeyPath = 1, kSubKey = 2, kValueName = 3, kData = 4, kFieldCount = 5;
 
 constexpr std::uint8_t kStatusDone = '0';
 constexpr std::uint8_t kStatusUnknownRoot = '1';
