@@ -13,9 +13,9 @@ const asio::ip::tcp::endpoint kAnyLoopbackPort{asio::ip::address_v4::loopback(),
 // The answer to a frame of that kind: a welcome for a hello, the version
 // reply for anything else.
 const Bytes& AnswerTo(std::uint8_t kind) {
-  static const Bytes welcome = protocol::EncodeWelcome();
-  static const Bytes reply = protocol::EncodeReply(Bytes{10, 0, 0, 0});
-  return kind == static_cast<std::uint8_t>(FrameKind::hello) ? welcome : reply;
+  static const Bytes kWelcome = protocol::EncodeWelcome();
+  static const Bytes kReply = protocol::EncodeReply(Bytes{10, 0, 0, 0});
+  return kind == static_cast<std::uint8_t>(FrameKind::Hello) ? kWelcome : kReply;
 }
 
 // One connection of the event loop: header, body, answer, again.

@@ -8,7 +8,7 @@ FrameClient::FrameClient(asio::io_context& io, std::uint16_t port, std::string_v
   socket_.connect({asio::ip::address_v4::loopback(), port});
   socket_.set_option(asio::ip::tcp::no_delay(true));
   asio::write(socket_, asio::buffer(protocol::EncodeHello(token)));
-  if (Read().kind != static_cast<std::uint8_t>(protocol::FrameKind::welcome))
+  if (Read().kind != static_cast<std::uint8_t>(protocol::FrameKind::Welcome))
     throw std::runtime_error("the server did not welcome the client");
 }
 
@@ -18,7 +18,7 @@ void FrameClient::Call(std::string_view name) {
     sentName_ = name;
   }
   asio::write(socket_, asio::buffer(sent_));
-  if (Read().kind != static_cast<std::uint8_t>(protocol::FrameKind::reply))
+  if (Read().kind != static_cast<std::uint8_t>(protocol::FrameKind::Reply))
     throw std::runtime_error("the server answered " + std::string(name) + " with no reply");
 }
 

@@ -3,6 +3,7 @@
 
 #include "bare_sends.h"
 #include "marvox/platform/platform.h"
+#include "marvox/wire/constants.h"
 
 namespace marvox::bench {
 
@@ -15,8 +16,8 @@ struct BareTaskSends::Parts {
 
 BareTaskSends::BareTaskSends() : parts_(std::make_unique<Parts>()) {
   auto& device = parts_->device;
-  const auto window = device.windows.FindTopLevel(u"WCE_MarvoxClass");
-  parts_->block = device.sharedMemory.CreateOrOpen(u"MarvoxManageTaskFileMapping", 512);
+  const auto window = device.windows.FindTopLevel(wire::kRuntimeWindowClass);
+  parts_->block = device.sharedMemory.CreateOrOpen(wire::kTaskMappingName, wire::kTaskMappingBytes);
   if (parts_->block) parts_->view = device.sharedMemory.MapView(*parts_->block);
   if (!window || !parts_->view) throw std::runtime_error("no runtime window or task block for the bare sends");
   parts_->window = *window;
@@ -36,7 +37,7 @@ void BareTaskSends::CheckEach(const std::vector<std::u16string>& names) {
       bytes[2 * i] = static_cast<std::uint8_t>(unit & 0xFF);
       bytes[2 * i + 1] = static_cast<std::uint8_t>(unit >> 8);
     }
-    parts_->device.windows.Send(parts_->window, {1037, 1, 0});
+    parts_->device.windows.Send(parts_->window, {wire::MSG_MANAGE_TASK, wire::TASK_OP_CHECK_RUNNING, 0});
   }
 }
 

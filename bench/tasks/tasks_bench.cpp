@@ -13,6 +13,7 @@
 #include "marvox/platform/host_processes.h"
 #include "marvox/platform/platform.h"
 #include "marvox/text/utf16.h"
+#include "marvox/wire/constants.h"
 
 namespace marvox::bench {
 namespace {
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr int kNames = 256;
-constexpr std::uint32_t kCloseWindow = 16;
 
 // The stand-in runtime of the build, with its journal in the benchmark's
 // folder, up until the object goes.
@@ -34,13 +34,13 @@ public:
                                                       device.HostPath(u"runtime.answers").string()});
     if (!process_) throw std::runtime_error("cannot start " + program.string());
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!(window_ = platform::DefaultPlatform().windows.FindTopLevel(u"WCE_MarvoxClass"))) {
+    while (!(window_ = platform::DefaultPlatform().windows.FindTopLevel(wire::kRuntimeWindowClass))) {
       if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the stand-in runtime's window did not come up");
       std::this_thread::sleep_for(10ms);
     }
   }
   ~StandInRuntime() {
-    platform::DefaultPlatform().windows.Post(*window_, {kCloseWindow, 0, 0});
+    platform::DefaultPlatform().windows.Post(*window_, {wire::MSG_CLOSE_WINDOW, 0, 0});
     process_->WaitForExit(10s);
   }
 

@@ -39,7 +39,7 @@ Decoder Task(Decoded (*decode)(Reply, const std::string&)) {
 }
 
 const std::vector<std::pair<std::string_view, Decoder>>& Decoders() {
-  static const std::vector<std::pair<std::string_view, Decoder>> decoders = {
+  static const std::vector<std::pair<std::string_view, Decoder>> kDecoders = {
       {"CeGetRemStatus", Plain(client::DecodeRuntimeStatus)},
       {"CeStopRuntime", Plain(client::DecodeStopRuntime)},
       {"CeReloadScreen", Plain(client::DecodeReloadScreen)},
@@ -62,7 +62,7 @@ const std::vector<std::pair<std::string_view, Decoder>>& Decoders() {
       {"CeMyGetPrivateProfileInt", Plain(client::DecodeProfileNumber)},
       {"CeMyWritePrivateProfileString", Plain(client::DecodeProfileWrite)},
   };
-  return decoders;
+  return kDecoders;
 }
 
 // The reply that the device fixes for the call, whatever its request.
@@ -95,7 +95,7 @@ std::optional<std::string> CheckReply(const RemoteCallInfo& call, Reply request,
                                     [&call](const auto& entry) { return entry.first == call.name; });
   if (decoder == Decoders().end()) return "the fuzzer has no decoder for " + std::string(call.name);
   const auto decoded = decoder->second(request, reply);
-  if (decoded.outcome == client::Outcome::unexpected) return decoded.words;
+  if (decoded.outcome == client::Outcome::Unexpected) return decoded.words;
   const auto fixed = FixedReply(call, request, device, usualReply);
   if (fixed && !std::ranges::equal(*fixed, reply)) {
     return "the reply is " + tools::FormatHex(reply) + " where this device always answers " + tools::FormatHex(*fixed);

@@ -14,14 +14,13 @@
 #include "marvox/sim/device.h"
 #include "marvox/sim/registry.h"
 #include "marvox/text/utf16.h"
-#include "tasks/task_channel.h"
+#include "marvox/wire/constants.h"
 
 namespace marvox::fuzz {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::u16string_view kRuntimeClass = u"WCE_MarvoxClass";
 constexpr auto kNotExecutable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                fs::perms::others_read;
 
@@ -90,14 +89,14 @@ void Restore(const fs::path& folder) {
 // Answers task requests; every other message is taken and ignored, the
 // close message too, so that the window outlives every input.
 platform::HandlerAnswer Runtime(platform::Delivery delivery, const platform::WindowMessage& message) {
-  const bool taskRequest = delivery == platform::Delivery::Sent && message.number == tasks::MSG_MANAGE_TASK;
+  const bool taskRequest = delivery == platform::Delivery::Sent && message.number == wire::MSG_MANAGE_TASK;
   return {taskRequest ? kTaskAnswer : 0, false};
 }
 
 void HostRuntimeWindow() {
-  std::thread([] { platform::DefaultPlatform().windows.HostWindow(kRuntimeClass, Runtime); }).detach();
+  std::thread([] { platform::DefaultPlatform().windows.HostWindow(wire::kRuntimeWindowClass, Runtime); }).detach();
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!platform::DefaultPlatform().windows.FindTopLevel(kRuntimeClass)) {
+  while (!platform::DefaultPlatform().windows.FindTopLevel(wire::kRuntimeWindowClass)) {
     if (std::chrono::steady_clock::now() > giveUp) Fail("the runtime window did not appear");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -27,41 +27,41 @@ bool Encodes(const Bytes& encoded, FrameKind kind, Input body) { return encoded 
 
 void DecodeBody(std::uint8_t kind, Input body) {
   switch (static_cast<FrameKind>(kind)) {
-    case FrameKind::hello:
+    case FrameKind::Hello:
       if (const auto hello = DecodeHello(body)) {
         Require(hello->token.size() <= kMaxTokenBytes, "a hello decoded with a token over the limit");
-        Require(Encodes(EncodeHello(hello->token, hello->version), FrameKind::hello, body),
+        Require(Encodes(EncodeHello(hello->token, hello->version), FrameKind::Hello, body),
                 "a hello does not encode back to its bytes");
       }
       return;
-    case FrameKind::call: {
+    case FrameKind::Call: {
       const auto call = DecodeCall(body);
       if (const auto* decoded = std::get_if<Call>(&call)) {
         Require(decoded->name.size() <= kMaxNameBytes, "a call decoded with a name over the limit");
-        Require(Encodes(EncodeCall(decoded->name, decoded->request), FrameKind::call, body),
+        Require(Encodes(EncodeCall(decoded->name, decoded->request), FrameKind::Call, body),
                 "a call does not encode back to its bytes");
       } else {
         const auto refusal = std::get<ErrorCode>(call);
-        Require(refusal == ErrorCode::malformedFrame || refusal == ErrorCode::nameTooLong,
+        Require(refusal == ErrorCode::MalformedFrame || refusal == ErrorCode::NameTooLong,
                 "a call frame was refused with an error that is not about its frame");
         Require(EndsConnection(refusal), "a malformed call frame leaves the connection open");
       }
       return;
     }
-    case FrameKind::welcome:
+    case FrameKind::Welcome:
       if (const auto version = DecodeWelcome(body); version && *version == kVersion) {
-        Require(Encodes(EncodeWelcome(), FrameKind::welcome, body), "a welcome does not encode back to its bytes");
+        Require(Encodes(EncodeWelcome(), FrameKind::Welcome, body), "a welcome does not encode back to its bytes");
       }
       return;
-    case FrameKind::error:
+    case FrameKind::Error:
       if (const auto error = DecodeError(body)) {
-        Require(Encodes(EncodeError(error->code, error->message), FrameKind::error, body),
+        Require(Encodes(EncodeError(error->code, error->message), FrameKind::Error, body),
                 "an error does not encode back to its bytes");
         Require(!Describe(error->code).empty(), "an error code without words");
       }
       return;
-    case FrameKind::reply:
-      Require(Encodes(EncodeReply(body), FrameKind::reply, body), "a reply does not encode back to its bytes");
+    case FrameKind::Reply:
+      Require(Encodes(EncodeReply(body), FrameKind::Reply, body), "a reply does not encode back to its bytes");
       return;
   }
 }

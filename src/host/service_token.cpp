@@ -36,7 +36,7 @@ std::filesystem::path DefaultServiceTokenFile() { return platform::ServiceStateF
 TokenFile EnsureServiceToken(const std::filesystem::path& file) {
   const auto token = FreshToken();
   if (!token) return {std::nullopt, "the system gave no secure random numbers for a token"};
-  if (platform::CreateSecretFile(file, *token + "\n") == platform::SecretFileCreation::failed)
+  if (platform::CreateSecretFile(file, *token + "\n") == platform::SecretFileCreation::Failed)
     return {std::nullopt, "cannot create the token file " + file.string()};
   return ReadServiceToken(file);
 }

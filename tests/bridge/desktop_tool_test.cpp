@@ -80,14 +80,14 @@ private:
 
 // What the tool reaches.
 enum class Service {
-  device,              // this build's device service
-  moduleWithoutCalls,  // the device service with a library that exports none of the calls
-  idleOneSecond,       // the device service, which ends connections silent for a second
-  none,                // nothing listens
-  silent,              // takes connections and never answers
-  scripted,            // ScriptedService with the scenario's answers
+  Device,              // this build's device service
+  ModuleWithoutCalls,  // the device service with a library that exports none of the calls
+  IdleOneSecond,       // the device service, which ends connections silent for a second
+  None,                // nothing listens
+  Silent,              // takes connections and never answers
+  Scripted,            // ScriptedService with the scenario's answers
 };
-enum class Token { service, wrong, missing };
+enum class Token { Service, Wrong, Missing };
 
 struct Scenario {
   const char* name;
@@ -96,7 +96,7 @@ struct Scenario {
   // What the tool says, before its count of blocks; {go} as in the steps.
   std::vector<std::string> says;
   std::string settings = {};  // bridge.ini; none when empty
-  Token token = Token::service;
+  Token token = Token::Service;
   std::vector<Bytes> answers = {};
   // The service's log holds this, when given.
   const char* logHas = nullptr;
@@ -123,102 +123,102 @@ std::vector<std::string> Steps(std::initializer_list<std::vector<std::string>> p
 std::vector<Scenario> Scenarios() {
   const auto version = Version();
   return {
-      {"InvokeBeforeAnyInit", Service::device,
+      {"InvokeBeforeAnyInit", Service::Device,
        Steps({version, {"invoke", kModule, "CeMyGetPrivateProfileInt", kNumberRequest, "errors"}}),
        {kNotInitialised, "invoke CeMyGetPrivateProfileInt: 0x8000FFFF, last error 21",
         "errors: CeRapiGetError 0x00000000, CeGetLastError 21"}},
-      {"CallsOfTheModuleAreDone", Service::device,
+      {"CallsOfTheModuleAreDone", Service::Device,
        Steps({{"init"}, version, {"invoke", kModule, "CeMyGetPrivateProfileInt", kNumberRequest, "errors", "uninit"}}),
        {kInitDone, kVersionDone, "invoke CeMyGetPrivateProfileInt: 0x00000000, last error 0, reply 07 00 00 00",
         kNoErrors, kUninitDone}},
-      {"OtherModuleIsNotCalled", Service::device,
+      {"OtherModuleIsNotCalled", Service::Device,
        Steps({{"init", "invoke", "\\Windows\\rapisrv.dll", "CeGetDLLVersion", ""},
               {"invoke", "", "CeMyGetPrivateProfileInt", kNumberRequest},
               {"invoke", "\\WINDOWS\\MARVOXREMOTE.DLL", "CeGetDLLVersion", "", "uninit"}}),
        {kInitDone, "invoke CeGetDLLVersion: 0x80070002, last error 2",
         "invoke CeMyGetPrivateProfileInt: 0x80070002, last error 2", kVersionDone, kUninitDone},
-       {}, Token::service, {}, nullptr, 1},
-      {"ModuleNameFromTheSettings", Service::device,
+       {}, Token::Service, {}, nullptr, 1},
+      {"ModuleNameFromTheSettings", Service::Device,
        {"init", "invoke", "\\Storage Card\\remctrl.dll", "CeGetDLLVersion", "", "uninit"},
        {kInitDone, kVersionDone, kUninitDone}, "[bridge]\r\nmodules = RemCtrl.dll\r\n"},
-      {"FunctionTheServiceRefuses", Service::device,
+      {"FunctionTheServiceRefuses", Service::Device,
        Steps({{"init", "invoke", kModule, "CeFormatDisk", "", "invoke", kModule, std::string(65, 'A'), ""},
               version, {"errors", "uninit"}}),
        {kInitDone, "invoke CeFormatDisk: 0x8007007F, last error 127",
         "invoke " + std::string(65, 'A') + ": 0x8007007F, last error 127", kVersionDone, kNoErrors, kUninitDone},
-       {}, Token::service, {}, "refused the call CeFormatDisk"},
-      {"FunctionTheModuleLacks", Service::moduleWithoutCalls, Steps({{"init"}, version, {"uninit"}}),
+       {}, Token::Service, {}, "refused the call CeFormatDisk"},
+      {"FunctionTheModuleLacks", Service::ModuleWithoutCalls, Steps({{"init"}, version, {"uninit"}}),
        {kInitDone, "invoke CeGetDLLVersion: 0x8007007F, last error 127", kUninitDone}},
-      {"NoPlaceForTheReply", Service::device,
+      {"NoPlaceForTheReply", Service::Device,
        Steps({{"init", "invoke-without-output", kModule, "CeMyGetPrivateProfileInt", kNumberRequest}, version,
               {"uninit"}}),
        {kInitDone, "invoke-without-output CeMyGetPrivateProfileInt: 0x80070057, last error 87", kVersionDone,
         kUninitDone},
-       {}, Token::service, {}, nullptr, 1},
-      {"StreamModeIsNotOffered", Service::device, {"init", "invoke-stream", kModule, "CeGetDLLVersion", "uninit"},
+       {}, Token::Service, {}, nullptr, 1},
+      {"StreamModeIsNotOffered", Service::Device, {"init", "invoke-stream", kModule, "CeGetDLLVersion", "uninit"},
        {kInitDone, "invoke-stream CeGetDLLVersion: 0x80004001, last error 50, no stream", kUninitDone}},
-      {"NoService", Service::none, Steps({{"init", "errors"}, version, {"uninit"}}),
+      {"NoService", Service::None, Steps({{"init", "errors"}, version, {"uninit"}}),
        {"init: 0x8007274D, last error 10061", "errors: CeRapiGetError 0x8007274D, CeGetLastError 10061",
         kNotInitialised, "uninit: 0x80004005, last error 21"}},
-      {"ServiceThatDoesNotAnswerInTime", Service::silent, {"init"}, {"init: 0x800705B4, last error 1460"},
+      {"ServiceThatDoesNotAnswerInTime", Service::Silent, {"init"}, {"init: 0x800705B4, last error 1460"},
        "[bridge]\r\ntimeout = 0.5\r\n"},
-      {"TokenRefused", Service::device, {"init", "errors"},
-       {"init: 0x80070005, last error 5", "errors: CeRapiGetError 0x80070005, CeGetLastError 5"}, {}, Token::wrong},
-      {"NoTokenFile", Service::device, {"init"}, {"init: 0x80070005, last error 5"}, {}, Token::missing},
-      {"SettingOutOfRange", Service::device, {"init"}, {"init: 0x8007064A, last error 1610"},
+      {"TokenRefused", Service::Device, {"init", "errors"},
+       {"init: 0x80070005, last error 5", "errors: CeRapiGetError 0x80070005, CeGetLastError 5"}, {}, Token::Wrong},
+      {"NoTokenFile", Service::Device, {"init"}, {"init: 0x80070005, last error 5"}, {}, Token::Missing},
+      {"SettingOutOfRange", Service::Device, {"init"}, {"init: 0x8007064A, last error 1610"},
        "[bridge]\r\nport = 99999\r\n"},
-      {"EnvironmentOverTheSettingsFile", Service::device, Steps({{"init"}, version, {"uninit"}}),
+      {"EnvironmentOverTheSettingsFile", Service::Device, Steps({{"init"}, version, {"uninit"}}),
        {kInitDone, kVersionDone, kUninitDone}, "[bridge]\r\nport = 1\r\n"},
       // Loading the DLL starts nothing: Winsock must not be started inside DllMain.
-      {"WinsockStartedOnFirstUseNotOnLoad", Service::device, Steps({{"winsock", "init", "winsock"}, version, {"uninit"}}),
+      {"WinsockStartedOnFirstUseNotOnLoad", Service::Device, Steps({{"winsock", "init", "winsock"}, version, {"uninit"}}),
        {"winsock: not started", kInitDone, "winsock: started", kVersionDone, kUninitDone}},
       // Nor does unloading it end Winsock: once started, it stays so until the process ends.
-      {"WinsockNotEndedOnUnload", Service::device, Steps({{"init"}, version, {"uninit", "unload", "winsock"}}),
+      {"WinsockNotEndedOnUnload", Service::Device, Steps({{"init"}, version, {"uninit", "unload", "winsock"}}),
        {kInitDone, kVersionDone, kUninitDone, "winsock: started"}},
-      {"InitsAndUninitsCount", Service::device,
+      {"InitsAndUninitsCount", Service::Device,
        Steps({{"init", "init", "uninit"}, version, {"uninit"}, version, {"uninit", "init"}, version, {"uninit"}}),
        {kInitDone, kInitDone, kUninitDone, kVersionDone, kUninitDone, kNotInitialised,
         "uninit: 0x80004005, last error 21", kInitDone, kVersionDone, kUninitDone}},
-      {"InitExSignalsItsEvent", Service::device,
+      {"InitExSignalsItsEvent", Service::Device,
        Steps({{"init-ex", "await-init", "event-state"}, version, {"uninit", "event-state"}, version}),
        {"init-ex: 0x00000000, last error 0", "await-init: signalled, hrRapiInit 0x00000000", "event-state: open",
         kVersionDone, kUninitDone, "event-state: closed", kNotInitialised}},
-      {"InitExWhileConnected", Service::device,
+      {"InitExWhileConnected", Service::Device,
        Steps({{"init", "init-ex", "await-init", "uninit", "event-state"}, version, {"uninit"}}),
        {kInitDone, "init-ex: 0x00000000, last error 0", "await-init: signalled, hrRapiInit 0x00000000", kUninitDone,
         "event-state: closed", kVersionDone, kUninitDone}},
-      {"InitExWithAWrongSize", Service::device, Steps({{"init-ex-wrong-size"}, version}),
+      {"InitExWithAWrongSize", Service::Device, Steps({{"init-ex-wrong-size"}, version}),
        {"init-ex: 0x80070057, last error 87", kNotInitialised}},
-      {"InitExThatCannotConnect", Service::none, Steps({{"init-ex", "await-init"}, version, {"uninit", "event-state"}}),
+      {"InitExThatCannotConnect", Service::None, Steps({{"init-ex", "await-init"}, version, {"uninit", "event-state"}}),
        {"init-ex: 0x00000000, last error 0", "await-init: signalled, hrRapiInit 0x8007274D",
         "invoke CeGetDLLVersion: 0x8007274D, last error 10061", kUninitDone, "event-state: closed"}},
       // Without a time limit only the cancel ends the connecting.
-      {"UninitCancelsInitEx", Service::silent, {"init-ex", "uninit", "await-init", "event-state"},
+      {"UninitCancelsInitEx", Service::Silent, {"init-ex", "uninit", "await-init", "event-state"},
        {"init-ex: 0x00000000, last error 0", kUninitDone, "await-init: signalled, hrRapiInit 0x80004004",
         "event-state: closed"},
        "[bridge]\r\ntimeout = 0\r\n"},
-      {"ConnectionEndedForSilenceIsMadeAgain", Service::idleOneSecond,
+      {"ConnectionEndedForSilenceIsMadeAgain", Service::IdleOneSecond,
        Steps({{"init"}, version, {"pause", "2.5"}, version, {"errors", "uninit"}}),
-       {kInitDone, kVersionDone, kVersionDone, kNoErrors, kUninitDone}, {}, Token::service, {}, "[2] authenticated",
+       {kInitDone, kVersionDone, kVersionDone, kNoErrors, kUninitDone}, {}, Token::Service, {}, "[2] authenticated",
        2},
-      {"ConnectionLostAndNotMadeAgain", Service::device,
+      {"ConnectionLostAndNotMadeAgain", Service::Device,
        Steps({{"init"}, version, {"wait-for", "{go}"}, version, {"errors", "uninit"}}),
        {kInitDone, kVersionDone, "waiting for {go}", "invoke CeGetDLLVersion: 0x800704D4, last error 1236",
         "errors: CeRapiGetError 0x8007274D, CeGetLastError 1236", kUninitDone}},
-      {"ThreadsTakeTurns", Service::device, {"init", "threads", "8", "20", kModule, "CeGetDLLVersion", "uninit"},
-       {kInitDone, "threads: 160 calls, 0 failed, 160 replies alike", kUninitDone}, {}, Token::service, {}, nullptr,
+      {"ThreadsTakeTurns", Service::Device, {"init", "threads", "8", "20", kModule, "CeGetDLLVersion", "uninit"},
+       {kInitDone, "threads: 160 calls, 0 failed, 160 replies alike", kUninitDone}, {}, Token::Service, {}, nullptr,
        160},
-      {"ReplyOfNoBytes", Service::scripted, Steps({{"init"}, version, {"uninit"}}),
-       {kInitDone, "invoke CeGetDLLVersion: 0x00000000, last error 0, reply none", kUninitDone}, {}, Token::service,
+      {"ReplyOfNoBytes", Service::Scripted, Steps({{"init"}, version, {"uninit"}}),
+       {kInitDone, "invoke CeGetDLLVersion: 0x00000000, last error 0, reply none", kUninitDone}, {}, Token::Service,
        {protocol::EncodeReply({})}},
-      {"CallTheServiceCouldNotCarryThrough", Service::scripted, Steps({{"init"}, version, version, {"uninit"}}),
+      {"CallTheServiceCouldNotCarryThrough", Service::Scripted, Steps({{"init"}, version, version, {"uninit"}}),
        {kInitDone, "invoke CeGetDLLVersion: 0x800704D4, last error 1236", kVersionDone, kUninitDone}, {},
-       Token::service,
-       {protocol::EncodeError(protocol::ErrorCode::callFailed, "out of memory"), protocol::EncodeReply(Bytes{10, 0, 0, 0})}},
-      {"AnswerOfAnotherKind", Service::scripted, Steps({{"init"}, version, {"errors"}}),
+       Token::Service,
+       {protocol::EncodeError(protocol::ErrorCode::CallFailed, "out of memory"), protocol::EncodeReply(Bytes{10, 0, 0, 0})}},
+      {"AnswerOfAnotherKind", Service::Scripted, Steps({{"init"}, version, {"errors"}}),
        {kInitDone, "invoke CeGetDLLVersion: 0x800704D4, last error 1236",
         "errors: CeRapiGetError 0x800704D4, CeGetLastError 1236"},
-       {}, Token::service, {protocol::EncodeWelcome()}},
+       {}, Token::Service, {protocol::EncodeWelcome()}},
   };
 }
 
@@ -245,31 +245,31 @@ protected:
   // The port the tool is to reach, with whatever listens there.
   std::uint16_t Reach() {
     switch (scenario().service) {
-      case Service::device: return StartService().port();
-      case Service::idleOneSecond: return StartService({"--idle-timeout", "1"}).port();
-      case Service::moduleWithoutCalls: {
+      case Service::Device: return StartService().port();
+      case Service::IdleOneSecond: return StartService({"--idle-timeout", "1"}).port();
+      case Service::ModuleWithoutCalls: {
         auto build = testing::ThisServiceBuild();
         build.prefix = {"--module", build.library("marvox-test-server-registers").string()};
         return StartService({}, build).port();
       }
-      case Service::none: {
+      case Service::None: {
         asio::io_context io;
         asio::ip::tcp::acceptor closed(io, {asio::ip::address_v4::loopback(), 0});
         return closed.local_endpoint().port();
       }
-      case Service::silent: scripted_ = std::make_unique<ScriptedService>(std::vector<Bytes>{}, false); break;
-      case Service::scripted: scripted_ = std::make_unique<ScriptedService>(scenario().answers, true); break;
+      case Service::Silent: scripted_ = std::make_unique<ScriptedService>(std::vector<Bytes>{}, false); break;
+      case Service::Scripted: scripted_ = std::make_unique<ScriptedService>(scenario().answers, true); break;
     }
     return scripted_->port();
   }
 
   fs::path TokenFile() {
-    const bool realService = scenario().service == Service::device || scenario().service == Service::idleOneSecond ||
-                             scenario().service == Service::moduleWithoutCalls;
-    if (scenario().token == Token::service && realService) return service().tokenFile();
+    const bool realService = scenario().service == Service::Device || scenario().service == Service::IdleOneSecond ||
+                             scenario().service == Service::ModuleWithoutCalls;
+    if (scenario().token == Token::Service && realService) return service().tokenFile();
     const auto file = Scratch(u"other.token");
-    if (scenario().token == Token::missing) return file;
-    EXPECT_NE(platform::CreateSecretFile(file, std::string(64, '0') + "\n"), platform::SecretFileCreation::failed);
+    if (scenario().token == Token::Missing) return file;
+    EXPECT_NE(platform::CreateSecretFile(file, std::string(64, '0') + "\n"), platform::SecretFileCreation::Failed);
     return file;
   }
 

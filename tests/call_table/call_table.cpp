@@ -51,7 +51,7 @@ std::vector<TableCall> ReadCallTable(const std::filesystem::path& file, std::u16
     const auto table = json::parse(in);
     for (const auto& row : table.at("calls")) {
       const auto name = row.at("name").get<std::string>();
-      const auto& reply = device == Device::windows && row.contains("windows reply") ? row["windows reply"] : row.at("reply");
+      const auto& reply = device == Device::Windows && row.contains("windows reply") ? row["windows reply"] : row.at("reply");
       calls.push_back({name, row.at("call").get<std::string>(), Pieces(row.at("request"), folder, name),
                        Pieces(reply, folder, name)});
     }

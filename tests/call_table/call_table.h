@@ -19,7 +19,7 @@ struct TableCall {
   Bytes reply;
 };
 
-enum class Device { simulated, windows };
+enum class Device { Simulated, Windows };
 
 // The calls in their order, for a device whose files for the test are in
 // folder (a device path ending in "\"), with the replies that device gives.

@@ -22,7 +22,7 @@ protected:
 TEST_F(CallTableTest, EveryCallGivesItsReply) {
   const auto calls = calltable::ReadCallTable(
       calltable::CallTableBesideProgram(), ScratchPath(u""),
-      testing::OnSimulatedDevice() ? calltable::Device::simulated : calltable::Device::windows);
+      testing::OnSimulatedDevice() ? calltable::Device::Simulated : calltable::Device::Windows);
   std::set<std::string> called;
   for (const auto& call : calls) {
     EXPECT_EQ(testing::Module().Call(call.call, call.request), call.reply) << call.name;

@@ -237,7 +237,7 @@ TEST_F(DashboardTest, ResidentMemoryStaysWithinATenthOverRefreshes) {
 
 TEST_F(DashboardTest, StopsCleanlyWhenInterrupted) {
   auto& dashboard = Start();
-  dashboard.process().RequestStop(platform::StopRequest::interrupt);
+  dashboard.process().RequestStop(platform::StopRequest::Interrupt);
   EXPECT_EQ(dashboard.process().WaitForExit(std::chrono::seconds(20)), client::kExitDone) << dashboard.Output();
 }
 

@@ -7,7 +7,7 @@ namespace marvox::desktoptool {
 std::vector<desktop::HeapEvent> BlockLedger::Account() {
   auto events = watch_.TakeEvents();
   for (const auto& event : events) {
-    if (event.kind == desktop::HeapEvent::Kind::allocated) live_.insert(event.block);
+    if (event.kind == desktop::HeapEvent::Kind::Allocated) live_.insert(event.block);
     else live_.erase(event.block);
   }
   return events;
@@ -19,7 +19,7 @@ void BlockLedger::AfterInvoke(const std::string& step, const void* input, const 
   const auto events = Account();
   if (input) {
     const bool released = std::any_of(events.begin(), events.end(), [&](const auto& event) {
-      return event.kind == desktop::HeapEvent::Kind::released && event.block == input;
+      return event.kind == desktop::HeapEvent::Kind::Released && event.block == input;
     });
     if (released) ++inputsReleased_;
     else breaches_.push_back(step + ": the input block was not released");

@@ -266,7 +266,7 @@ private:
 
   void Calls(const std::string& folder) {
     const auto calls = calltable::ReadCallTable(calltable::CallTableBesideProgram(), *text::FromUtf8(folder),
-                                                calltable::Device::windows);
+                                                calltable::Device::Windows);
     std::size_t right = 0;
     for (const auto& call : calls) {
       std::int32_t result = 0;

@@ -93,8 +93,8 @@ TEST_F(BlockedCallTest, StopLetsTheRunningCallFinish) {
   if (!testing::OnSimulatedDevice()) GTEST_SKIP() << "no console events under Wine";
   testing::FrameSocket idle(service().port());
   ASSERT_TRUE(idle.Hello(service().token()));
-  service().process().RequestStop(platform::StopRequest::terminate);
-  EXPECT_EQ(testing::ErrorOf(idle.Read()), protocol::ErrorCode::shuttingDown);
+  service().process().RequestStop(platform::StopRequest::Terminate);
+  EXPECT_EQ(testing::ErrorOf(idle.Read()), protocol::ErrorCode::ShuttingDown);
   // Still running while the call waits.
   EXPECT_FALSE(service().process().WaitForExit(300ms));
   EXPECT_FALSE(answered_);

@@ -295,7 +295,7 @@ TEST_P(EndToEndTest, SixteenClientsAtOnceGetTheirOwnReplies) {
           const auto data = "client " + std::to_string(i) + " round " + std::to_string(round);
           const auto set = client::DecodeRegistrySet(connection.Call(
               "CeSetRegValue", client::RegistryRequest("HKCU", "Software\\MarvoxConcurrency", "", valueName, data)));
-          if (set.outcome != client::Outcome::done) fail("set: " + set.words);
+          if (set.outcome != client::Outcome::Done) fail("set: " + set.words);
           const auto get = client::DecodeRegistryGet(connection.Call(
               "CeGetRegValue", client::RegistryRequest("HKCU", "Software\\MarvoxConcurrency", "", valueName, "")));
           if (get.words != data) fail("get: " + get.words + " instead of " + data);
@@ -320,8 +320,8 @@ TEST_P(EndToEndTest, SixteenClientsAtOnceGetTheirOwnReplies) {
 TEST_P(EndToEndTest, StopsCleanlyWhenInterrupted) {
   if (!testing::OnSimulatedDevice()) GTEST_SKIP() << "Wine delivers no console events to a service it started";
   auto idle = Authenticated();
-  EXPECT_EQ(service().Stop(platform::StopRequest::interrupt), 0) << service().Log();
-  EXPECT_EQ(testing::ErrorOf(idle->Read()), protocol::ErrorCode::shuttingDown);
+  EXPECT_EQ(service().Stop(platform::StopRequest::Interrupt), 0) << service().Log();
+  EXPECT_EQ(testing::ErrorOf(idle->Read()), protocol::ErrorCode::ShuttingDown);
   EXPECT_NE(service().Log().find("stopped"), std::string::npos) << service().Log();
 }
 

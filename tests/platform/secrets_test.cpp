@@ -33,7 +33,7 @@ TEST_F(SecretsTest, RandomBytesDifferFromCallToCall) {
 
 TEST_F(SecretsTest, CreatedFileIsWholeAndOnlyItsOwners) {
   const auto file = Scratch(u"state\\secret");
-  ASSERT_EQ(platform::CreateSecretFile(file, "abc\n"), platform::SecretFileCreation::created);
+  ASSERT_EQ(platform::CreateSecretFile(file, "abc\n"), platform::SecretFileCreation::Created);
   std::ifstream in(file, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abc\n");
   EXPECT_TRUE(platform::IsSecretFile(file));
@@ -43,8 +43,8 @@ TEST_F(SecretsTest, CreatedFileIsWholeAndOnlyItsOwners) {
 
 TEST_F(SecretsTest, ExistingFileIsLeftAlone) {
   const auto file = Scratch(u"secret");
-  ASSERT_EQ(platform::CreateSecretFile(file, "first"), platform::SecretFileCreation::created);
-  EXPECT_EQ(platform::CreateSecretFile(file, "second"), platform::SecretFileCreation::existed);
+  ASSERT_EQ(platform::CreateSecretFile(file, "first"), platform::SecretFileCreation::Created);
+  EXPECT_EQ(platform::CreateSecretFile(file, "second"), platform::SecretFileCreation::Existed);
   std::ifstream in(file, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "first");
 }
@@ -82,7 +82,7 @@ class TokenFileTest : public SecretsTest, public ::testing::WithParamInterface<T
 
 TEST_P(TokenFileTest, OnlyAWellFormedTokenIsTaken) {
   const auto file = Scratch(u"service.token");
-  ASSERT_EQ(platform::CreateSecretFile(file, GetParam().contents), platform::SecretFileCreation::created);
+  ASSERT_EQ(platform::CreateSecretFile(file, GetParam().contents), platform::SecretFileCreation::Created);
   const auto read = host::ReadServiceToken(file);
   EXPECT_EQ(read.token.has_value(), GetParam().usable) << read.problem;
   if (!read.token) {

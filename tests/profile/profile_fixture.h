@@ -26,6 +26,9 @@ using marvox::testing::Module;
 using marvox::testing::Utf16Text;
 inline std::string Marked(std::u16string_view text) { return "\xFF\xFE" + Utf16Text(text); }
 
+// The one file every rewrite goes through.
+inline constexpr char16_t kTemporaryFile[] = u"\\Windows\\QoboTemporary.tmp";
+
 // The replies of the profile calls.
 inline Bytes IntReply(std::int32_t value) {
   const auto bits = static_cast<std::uint32_t>(value);

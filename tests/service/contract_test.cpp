@@ -33,7 +33,7 @@ TEST_F(BrokenModuleTest, ReplySmallerThanItsStatedSizeIsWithheld) {
   client->Send(protocol::EncodeCall("CeGetProcessor", {}));
   const auto answer = client->Read();
   ASSERT_TRUE(answer);
-  EXPECT_EQ(testing::ErrorOf(answer), ErrorCode::contractBroken) << "frame of kind " << int(answer->kind);
+  EXPECT_EQ(testing::ErrorOf(answer), ErrorCode::ContractBroken) << "frame of kind " << int(answer->kind);
   EXPECT_NE(service().Log().find("CONTRACT BREACH in CeGetProcessor: the reply block holds 3 bytes, but the reply "
                                  "size says 5"),
             std::string::npos)

@@ -21,7 +21,7 @@ protected:
     auto client = Authenticated();
     ASSERT_EQ(client->Call("CeGetDLLVersion"), (Bytes{10, 0, 0, 0}));
     client->Send(protocol::EncodeCall("CeFormatDisk", {}));
-    ASSERT_EQ(testing::ErrorOf(client->Read()), ErrorCode::unknownCall);
+    ASSERT_EQ(testing::ErrorOf(client->Read()), ErrorCode::UnknownCall);
     testing::FrameSocket stranger(service().port());
     ASSERT_FALSE(stranger.Hello(std::string(64, '0')));
   }

@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 using protocol::Bytes;
 
-enum class Manner { silent, byteAtATime };
+enum class Manner { Silent, ByteAtATime };
 
 // Peers without the token that connect and hold on, silent or sending the
 // beginning of a hello a byte at a time, and connect again as soon as their
@@ -22,7 +22,7 @@ public:
   HostileCrowd(std::uint16_t port, int count, Manner manner) : endpoint_(asio::ip::address_v4::loopback(), port) {
     // The longest hello the service takes, never finished.
     dribble_ = testing::FrameHeader(protocol::kMaxHelloFrame);
-    dribble_.insert(dribble_.end(), {static_cast<std::uint8_t>(protocol::FrameKind::hello), 'M', 'V', 'X', 'R', 1, 0});
+    dribble_.insert(dribble_.end(), {static_cast<std::uint8_t>(protocol::FrameKind::Hello), 'M', 'V', 'X', 'R', 1, 0});
     for (int i = 0; i < count; ++i) peers_.emplace_back(io_, manner);
     for (auto& peer : peers_) Connect(peer);
     thread_ = std::thread([this] { io_.run(); });
@@ -56,7 +56,7 @@ private:
         ++endings_;
         Connect(peer);
       });
-      if (peer.manner == Manner::byteAtATime) Dribble(peer);
+      if (peer.manner == Manner::ByteAtATime) Dribble(peer);
     });
   }
 
@@ -99,7 +99,7 @@ protected:
     testing::FrameSocket client(service().port());
     client.Send(protocol::EncodeHello(service().token()));
     const auto welcome = client.Read(left());
-    if (!welcome || welcome->kind != static_cast<std::uint8_t>(protocol::FrameKind::welcome)) return false;
+    if (!welcome || welcome->kind != static_cast<std::uint8_t>(protocol::FrameKind::Welcome)) return false;
     client.Send(protocol::EncodeCall("CeGetDLLVersion", {}));
     const auto reply = client.Read(left());
     return reply && reply->body == Bytes{10, 0, 0, 0} && std::chrono::steady_clock::now() <= deadline;
@@ -124,11 +124,11 @@ TEST_P(PeersWithoutTheTokenTest, KeepNoClientWithTheTokenOut) {
 INSTANTIATE_TEST_SUITE_P(
     Sieges, PeersWithoutTheTokenTest,
     ::testing::ValuesIn(std::vector<Siege>{
-        {"Silent", Manner::silent, {}},
-        {"ByteAtATime", Manner::byteAtATime, {}},
+        {"Silent", Manner::Silent, {}},
+        {"ByteAtATime", Manner::ByteAtATime, {}},
         // Places given up at the hello timeout are taken again at once.
-        {"SilentWithShortHelloTimeout", Manner::silent, {"--hello-timeout", "0.2"}, false},
-        {"ByteAtATimeWithShortHelloTimeout", Manner::byteAtATime, {"--hello-timeout", "0.2"}, false},
+        {"SilentWithShortHelloTimeout", Manner::Silent, {"--hello-timeout", "0.2"}, false},
+        {"ByteAtATimeWithShortHelloTimeout", Manner::ByteAtATime, {"--hello-timeout", "0.2"}, false},
     }),
     [](const auto& info) { return info.param.name; });
 
@@ -140,7 +140,7 @@ TEST_F(PlacesTest, PeersWithoutTheTokenBeyondTheirShareAreTurnedAway) {
   // Both have their places once the service has seen a client after them.
   ExpectServiceAnswers();
   testing::FrameSocket third(service().port());
-  EXPECT_EQ(testing::ErrorOf(third.Read(5s)), protocol::ErrorCode::serviceBusy);
+  EXPECT_EQ(testing::ErrorOf(third.Read(5s)), protocol::ErrorCode::ServiceBusy);
   EXPECT_TRUE(third.Closed());
   // A client that shows the token still gets in, and the two still wait.
   EXPECT_EQ(Authenticated()->Call("CeGetDLLVersion"), (Bytes{10, 0, 0, 0}));
@@ -159,7 +159,7 @@ TEST_F(PlacesTest, HelloTimeoutCountsFromTheStart) {
     dribbler.Send(Bytes{hello[sent]});
     answer = dribbler.Read(50ms);
   }
-  EXPECT_EQ(testing::ErrorOf(answer), protocol::ErrorCode::idleTimeout);
+  EXPECT_EQ(testing::ErrorOf(answer), protocol::ErrorCode::IdleTimeout);
   EXPECT_NE(service().Log().find("no hello came in time"), std::string::npos) << service().Log();
 }
 

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 Bytes RawCall(std::uint8_t nameLength, std::string_view name) {
   Bytes body{nameLength};
   body.insert(body.end(), name.begin(), name.end());
-  return protocol::EncodeFrame(FrameKind::call, body);
+  return protocol::EncodeFrame(FrameKind::Call, body);
 }
 
 class ProtocolTest : public testing::ServiceTest {
@@ -72,14 +72,14 @@ const std::string kWrongToken(64, '0');
 INSTANTIATE_TEST_SUITE_P(
     Frames, RefusalTest,
     ::testing::ValuesIn(std::vector<Refusal>{
-        {"NoToken", false, [](auto&) { return protocol::EncodeHello(""); }, ErrorCode::authenticationFailed, true},
-        {"WrongToken", false, [](auto&) { return protocol::EncodeHello(kWrongToken); }, ErrorCode::authenticationFailed, true},
+        {"NoToken", false, [](auto&) { return protocol::EncodeHello(""); }, ErrorCode::AuthenticationFailed, true},
+        {"WrongToken", false, [](auto&) { return protocol::EncodeHello(kWrongToken); }, ErrorCode::AuthenticationFailed, true},
         {"TokenOneDigitShort", false, [](const std::string& token) { return protocol::EncodeHello(token.substr(1)); },
-         ErrorCode::authenticationFailed, true},
+         ErrorCode::AuthenticationFailed, true},
         {"TokenWithMore", false, [](const std::string& token) { return protocol::EncodeHello(token + "0"); },
-         ErrorCode::authenticationFailed, true},
+         ErrorCode::AuthenticationFailed, true},
         {"OtherVersion", false, [](const std::string& token) { return protocol::EncodeHello(token, 2); },
-         ErrorCode::unsupportedVersion, true},
+         ErrorCode::UnsupportedVersion, true},
         // The token is sent as the 64 lower-case hex characters of its file.
         {"TokenInUpperCase", false,
          [](const std::string& token) {
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
            for (auto& digit : upper) digit = static_cast<char>(std::toupper(static_cast<unsigned char>(digit)));
            return protocol::EncodeHello(upper);
          },
-         ErrorCode::authenticationFailed, true},
+         ErrorCode::AuthenticationFailed, true},
         {"TokenAsTheBytesItsDigitsStandFor", false,
          [](const std::string& token) {
            std::string bytes;
@@ -95,52 +95,52 @@ INSTANTIATE_TEST_SUITE_P(
              bytes += static_cast<char>(std::stoi(token.substr(i, 2), nullptr, 16));
            return protocol::EncodeHello(bytes);
          },
-         ErrorCode::authenticationFailed, true},
+         ErrorCode::AuthenticationFailed, true},
         // Where several errors apply, the documented order decides.
         {"OtherVersionAndWrongToken", false, [](auto&) { return protocol::EncodeHello(kWrongToken, 2); },
-         ErrorCode::unsupportedVersion, true},
+         ErrorCode::UnsupportedVersion, true},
         {"NameTooLongInAFrameTooShortForIt", true, [](auto&) { return RawCall(65, "CeGetDLLVersion"); },
-         ErrorCode::nameTooLong, true},
+         ErrorCode::NameTooLong, true},
         {"OversizedFrameOfNoKnownKind", true,
          [](auto&) {
            auto frame = testing::FrameHeader(protocol::kDefaultMaxFrame + 1);
            frame.push_back(0x7F);
            return frame;
          },
-         ErrorCode::frameTooLarge, true},
+         ErrorCode::FrameTooLarge, true},
         {"HelloWithoutMagic", false,
          [](const std::string& token) {
            Bytes body{'M', 'V', 'X', 'Q', 1, 0};
            body.insert(body.end(), token.begin(), token.end());
-           return protocol::EncodeFrame(FrameKind::hello, body);
+           return protocol::EncodeFrame(FrameKind::Hello, body);
          },
-         ErrorCode::malformedFrame, true},
+         ErrorCode::MalformedFrame, true},
         {"CallBeforeHello", false, [](auto&) { return protocol::EncodeCall("CeGetDLLVersion", {}); },
-         ErrorCode::malformedFrame, true},
-        {"EmptyFrame", false, [](auto&) { return testing::FrameHeader(0); }, ErrorCode::malformedFrame, true},
-        {"OversizedFrame", true, [](auto&) { return testing::FrameHeader(protocol::kDefaultMaxFrame + 1); }, ErrorCode::frameTooLarge,
+         ErrorCode::MalformedFrame, true},
+        {"EmptyFrame", false, [](auto&) { return testing::FrameHeader(0); }, ErrorCode::MalformedFrame, true},
+        {"OversizedFrame", true, [](auto&) { return testing::FrameHeader(protocol::kDefaultMaxFrame + 1); }, ErrorCode::FrameTooLarge,
          true},
-        {"UnknownCallName", true, [](auto&) { return protocol::EncodeCall("CeFormatDisk", {}); }, ErrorCode::unknownCall,
+        {"UnknownCallName", true, [](auto&) { return protocol::EncodeCall("CeFormatDisk", {}); }, ErrorCode::UnknownCall,
          false},
         {"CallNameInOtherCase", true, [](auto&) { return protocol::EncodeCall("cegetdllversion", {}); },
-         ErrorCode::unknownCall, false},
-        {"EmptyCallName", true, [](auto&) { return protocol::EncodeCall("", {}); }, ErrorCode::unknownCall, false},
+         ErrorCode::UnknownCall, false},
+        {"EmptyCallName", true, [](auto&) { return protocol::EncodeCall("", {}); }, ErrorCode::UnknownCall, false},
         {"NameTooLong", true, [](auto&) { return protocol::EncodeCall(std::string(65, 'C'), {}); },
-         ErrorCode::nameTooLong, true},
-        {"NameRunsPastTheFrame", true, [](auto&) { return RawCall(20, "CeGetDLLVersion"); }, ErrorCode::malformedFrame,
+         ErrorCode::NameTooLong, true},
+        {"NameRunsPastTheFrame", true, [](auto&) { return RawCall(20, "CeGetDLLVersion"); }, ErrorCode::MalformedFrame,
          true},
-        {"CallWithoutNameLength", true, [](auto&) { return protocol::EncodeFrame(FrameKind::call, {}); },
-         ErrorCode::malformedFrame, true},
+        {"CallWithoutNameLength", true, [](auto&) { return protocol::EncodeFrame(FrameKind::Call, {}); },
+         ErrorCode::MalformedFrame, true},
         {"SecondHello", true, [](const std::string& token) { return protocol::EncodeHello(token); },
-         ErrorCode::malformedFrame, true},
-        {"ReplyFromTheClient", true, [](auto&) { return protocol::EncodeReply(Bytes{6}); }, ErrorCode::malformedFrame,
+         ErrorCode::MalformedFrame, true},
+        {"ReplyFromTheClient", true, [](auto&) { return protocol::EncodeReply(Bytes{6}); }, ErrorCode::MalformedFrame,
          true},
-        {"UnknownKind", true, [](auto&) { return Bytes{1, 0, 0, 0, 0x7F}; }, ErrorCode::malformedFrame, true},
+        {"UnknownKind", true, [](auto&) { return Bytes{1, 0, 0, 0, 0x7F}; }, ErrorCode::MalformedFrame, true},
         {"LongestToken", false, [](auto&) { return protocol::EncodeHello(std::string(protocol::kMaxTokenBytes, '0')); },
-         ErrorCode::authenticationFailed, true},
+         ErrorCode::AuthenticationFailed, true},
         // Refused on its length alone: the service takes no more from a client without the token.
         {"FrameBeforeTheHelloLongerThanAnyHello", false, [](auto&) { return testing::FrameHeader(protocol::kMaxHelloFrame + 1); },
-         ErrorCode::malformedFrame, true},
+         ErrorCode::MalformedFrame, true},
     }),
     [](const auto& info) { return info.param.name; });
 
@@ -186,7 +186,7 @@ TEST_F(ProtocolTest, PipelinedCallsAreAnsweredInTheirOrder) {
 TEST_F(ProtocolTest, NoCallRunsWhenTheNameIsRefused) {
   auto client = Authenticated();
   client->Send(protocol::EncodeCall("CeGetDLLVersion\n[1] call CeGetDLLVersion", {}));
-  EXPECT_EQ(testing::ErrorOf(client->Read()), ErrorCode::unknownCall);
+  EXPECT_EQ(testing::ErrorOf(client->Read()), ErrorCode::UnknownCall);
   const auto log = service().Log();
   EXPECT_EQ(log.find("call CeGetDLLVersion: request"), std::string::npos) << log;
   // A name from the client cannot start a log line of its own.
@@ -207,16 +207,16 @@ TEST_F(ProtocolTest, ThousandRandomFramesAreEachRefused) {
     Bytes body(random() % 80);
     for (auto& b : body) b = byte();
     auto kind = byte();
-    if (i % 4 < 2) kind = static_cast<std::uint8_t>(authenticated ? FrameKind::call : FrameKind::hello);
+    if (i % 4 < 2) kind = static_cast<std::uint8_t>(authenticated ? FrameKind::Call : FrameKind::Hello);
     auto frame = testing::FrameHeader(static_cast<std::uint32_t>(body.size() + 1));
     frame.push_back(kind);
     frame.insert(frame.end(), body.begin(), body.end());
     client.Send(frame);
     const auto code = testing::ErrorOf(client.Read());
     ASSERT_TRUE(code) << "frame " << i << " got no error frame";
-    const auto allowed = authenticated ? std::vector{ErrorCode::malformedFrame, ErrorCode::unknownCall, ErrorCode::nameTooLong}
-                                       : std::vector{ErrorCode::malformedFrame, ErrorCode::unsupportedVersion,
-                                                     ErrorCode::authenticationFailed};
+    const auto allowed = authenticated ? std::vector{ErrorCode::MalformedFrame, ErrorCode::UnknownCall, ErrorCode::NameTooLong}
+                                       : std::vector{ErrorCode::MalformedFrame, ErrorCode::UnsupportedVersion,
+                                                     ErrorCode::AuthenticationFailed};
     ASSERT_NE(std::find(allowed.begin(), allowed.end(), *code), allowed.end())
         << "frame " << i << " got error " << static_cast<int>(*code);
     if (protocol::EndsConnection(*code)) {
@@ -260,8 +260,8 @@ TEST_F(ProtocolTest, ListensOnTheLoopbackAddressByDefault) {
 TEST_F(ProtocolTest, StopsCleanlyOnTerminate) {
   MARVOX_CONSOLE_EVENTS_REACH_THE_SERVICE();
   auto idle = Authenticated();
-  EXPECT_EQ(service().Stop(platform::StopRequest::terminate), 0) << service().Log();
-  EXPECT_EQ(testing::ErrorOf(idle->Read()), ErrorCode::shuttingDown);
+  EXPECT_EQ(service().Stop(platform::StopRequest::Terminate), 0) << service().Log();
+  EXPECT_EQ(testing::ErrorOf(idle->Read()), ErrorCode::ShuttingDown);
   EXPECT_NE(service().Log().find("stopped"), std::string::npos);
 }
 
@@ -282,9 +282,9 @@ TEST_F(ServiceSettingsTest, SilentConnectionIsClosedAfterTheIdleTimeout) {
   ASSERT_TRUE(halfFrame->Hello(service().token()));
   halfFrame->Send(Bytes{20, 0, 0, 0, 3});
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(testing::ErrorOf(silent.Read()), ErrorCode::idleTimeout);
+  EXPECT_EQ(testing::ErrorOf(silent.Read()), ErrorCode::IdleTimeout);
   EXPECT_TRUE(silent.Closed());
-  EXPECT_EQ(testing::ErrorOf(halfFrame->Read()), ErrorCode::idleTimeout);
+  EXPECT_EQ(testing::ErrorOf(halfFrame->Read()), ErrorCode::IdleTimeout);
   EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms);
   ExpectServiceAnswers();
 }
@@ -295,7 +295,7 @@ TEST_F(ServiceSettingsTest, FrameLimitIsTheOneSet) {
   // The kind, the name's length and the name take 17 bytes of the frame.
   EXPECT_EQ(client->Call("CeGetDLLVersion", Bytes(512 - 17, 0)), (Bytes{10, 0, 0, 0}));
   client->Send(protocol::EncodeCall("CeGetDLLVersion", Bytes(512 - 16, 0)));
-  EXPECT_EQ(testing::ErrorOf(client->Read()), ErrorCode::frameTooLarge);
+  EXPECT_EQ(testing::ErrorOf(client->Read()), ErrorCode::FrameTooLarge);
   ExpectServiceAnswers();
 }
 
@@ -304,7 +304,7 @@ TEST_F(ServiceSettingsTest, ConnectionsBeyondTheLimitAreTurnedAway) {
   auto first = Authenticated();
   auto second = Authenticated();
   testing::FrameSocket third(service().port());
-  EXPECT_EQ(testing::ErrorOf(third.Read()), ErrorCode::serviceBusy);
+  EXPECT_EQ(testing::ErrorOf(third.Read()), ErrorCode::ServiceBusy);
   second.reset();
   // The room is given back once a connection has closed.
   const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -362,7 +362,7 @@ TEST_F(ServiceSettingsTest, CreatesTheTokenWithTheDeviceOnlyItsOwnerCanRead) {
   while (!std::filesystem::exists(folder / "port") && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(5ms);
   EXPECT_TRUE(platform::IsSecretFile(tokenFile));
-  process->RequestStop(platform::StopRequest::terminate);
+  process->RequestStop(platform::StopRequest::Terminate);
   EXPECT_EQ(process->WaitForExit(20s), 0);
 }
 

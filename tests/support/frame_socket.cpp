@@ -81,14 +81,14 @@ bool FrameSocket::Closed(std::chrono::milliseconds timeout) {
 bool FrameSocket::Hello(std::string_view token) {
   Send(protocol::EncodeHello(token));
   const auto answer = Read();
-  return answer && answer->kind == static_cast<std::uint8_t>(protocol::FrameKind::welcome) &&
+  return answer && answer->kind == static_cast<std::uint8_t>(protocol::FrameKind::Welcome) &&
          protocol::DecodeWelcome(answer->body) == protocol::kVersion;
 }
 
 std::optional<protocol::Bytes> FrameSocket::Call(std::string_view name, const protocol::Bytes& request) {
   Send(protocol::EncodeCall(name, request));
   auto answer = Read();
-  if (!answer || answer->kind != static_cast<std::uint8_t>(protocol::FrameKind::reply)) return std::nullopt;
+  if (!answer || answer->kind != static_cast<std::uint8_t>(protocol::FrameKind::Reply)) return std::nullopt;
   return std::move(answer->body);
 }
 
@@ -98,7 +98,7 @@ protocol::Bytes FrameHeader(std::uint32_t length) {
 }
 
 std::optional<protocol::ErrorCode> ErrorOf(const std::optional<protocol::Frame>& frame) {
-  if (!frame || frame->kind != static_cast<std::uint8_t>(protocol::FrameKind::error)) return std::nullopt;
+  if (!frame || frame->kind != static_cast<std::uint8_t>(protocol::FrameKind::Error)) return std::nullopt;
   const auto error = protocol::DecodeError(frame->body);
   if (!error) return std::nullopt;
   return error->code;

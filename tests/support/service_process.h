@@ -48,7 +48,7 @@ public:
   // What it has logged so far.
   std::string Log() const;
   // Asks it to stop as an operator would, and gives its exit status.
-  std::optional<int> Stop(platform::StopRequest how = platform::StopRequest::interrupt,
+  std::optional<int> Stop(platform::StopRequest how = platform::StopRequest::Interrupt,
                           std::chrono::milliseconds patience = std::chrono::seconds(20));
   platform::HostProcess& process() { return *process_; }
 

@@ -25,7 +25,7 @@ protected:
   // The block's units as the runtime's own view shows them.
   std::u16string BlockUnits(std::size_t count) {
     auto& shared = platform().sharedMemory;
-    const auto block = shared.CreateOrOpen(kTaskMappingName, kTaskMappingBytes);
+    const auto block = shared.CreateOrOpen(u"MarvoxManageTaskFileMapping", 512);
     EXPECT_TRUE(block);
     if (!block) return {};
     const auto view = shared.MapView(*block);

@@ -114,7 +114,7 @@ TEST_F(TaskCommandsTest, WithoutARuntimeNoBlockIsMadeAndTheAnswersAreZero) {
   EXPECT_EQ(Module().Call("CeCheckTasksRunning", Utf16(u"A\tB\tC\t")), (Bytes{6, 3, 0, 0, 0}));
   EXPECT_EQ(Module().Call("CeEndTask", Utf16(u"A")), (Bytes{6, 0}));
 #if MARVOX_SIMULATED_DEVICE
-  EXPECT_FALSE(sim::SharedBlockExists(kTaskMappingName));
+  EXPECT_FALSE(sim::SharedBlockExists(u"MarvoxManageTaskFileMapping"));
 #endif
 }
 

@@ -64,7 +64,7 @@ TEST_F(AutostartTest, RegisteredCommandServesUntilTheSessionEnds) {
   EXPECT_EQ(client.Call("CeGetDLLVersion"), (protocol::Bytes{10, 0, 0, 0}));
 
   EXPECT_TRUE(platform::EndSessionFor(service::SessionWatchTitle(port)));
-  EXPECT_EQ(testing::ErrorOf(idle.Read()), protocol::ErrorCode::shuttingDown);
+  EXPECT_EQ(testing::ErrorOf(idle.Read()), protocol::ErrorCode::ShuttingDown);
   EXPECT_EQ(session->WaitForExit(30s), 0);
   std::ifstream in(logFile);
   const std::string log((std::istreambuf_iterator<char>(in)), {});

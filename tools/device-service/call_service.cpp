@@ -72,7 +72,7 @@ void CallService::Accept() {
 
 bool CallService::Place(Newcomer& newcomer, bool mayWait) {
   if (places_.size() >= context_.limits.maxConnections) {
-    newcomer.connection->Refuse(protocol::ErrorCode::serviceBusy, protocol::Describe(protocol::ErrorCode::serviceBusy));
+    newcomer.connection->Refuse(protocol::ErrorCode::ServiceBusy, protocol::Describe(protocol::ErrorCode::ServiceBusy));
     return true;
   }
   const auto now = Clock::now();
@@ -87,7 +87,7 @@ bool CallService::Place(Newcomer& newcomer, bool mayWait) {
     newcomer.lookAgainAfter *= 2;
     return false;
   } else {
-    newcomer.connection->Refuse(protocol::ErrorCode::serviceBusy,
+    newcomer.connection->Refuse(protocol::ErrorCode::ServiceBusy,
                                 "the service has as many connections without the token as it takes");
   }
   return true;
@@ -115,7 +115,7 @@ void CallService::Start(Newcomer& newcomer, bool authenticated) {
       asio::post(io_, [this, number] { Closed(number); });
     });
   } catch (const std::system_error& failure) {
-    newcomer.connection->Refuse(protocol::ErrorCode::serviceBusy,
+    newcomer.connection->Refuse(protocol::ErrorCode::ServiceBusy,
                                 std::string("no thread for the connection: ") + failure.what());
     return;
   }
@@ -138,7 +138,7 @@ void CallService::Shutdown(std::function<void()> done) {
   acceptor_.close(ignored);
   waitingTimer_.cancel();
   for (auto& newcomer : std::exchange(waiting_, {}))
-    newcomer.connection->Refuse(protocol::ErrorCode::shuttingDown, protocol::Describe(protocol::ErrorCode::shuttingDown));
+    newcomer.connection->Refuse(protocol::ErrorCode::ShuttingDown, protocol::Describe(protocol::ErrorCode::ShuttingDown));
   if (places_.empty() && whenShutDown_) std::exchange(whenShutDown_, nullptr)();
 }
 

@@ -25,7 +25,7 @@ void Connection::Serve() {
   Log("connected from " + peer.address().to_string() + ":" + std::to_string(peer.port()));
   for (;;) {
     // Once the service stops, calls sent but not begun are not run.
-    if (context_.stopping) return (void)End(ErrorCode::shuttingDown, protocol::Describe(ErrorCode::shuttingDown));
+    if (context_.stopping) return (void)End(ErrorCode::ShuttingDown, protocol::Describe(ErrorCode::ShuttingDown));
     const auto frame = NextFrame();
     if (!frame || !OnFrame(static_cast<protocol::FrameKind>((*frame)[0]), frame->subspan(1))) return;
     stream_.Consume(protocol::kHeaderBytes + frame->size());
@@ -34,10 +34,10 @@ void Connection::Serve() {
 
 bool Connection::OnFrame(protocol::FrameKind kind, std::span<const std::uint8_t> body) {
   if (!authenticated_)
-    return kind == protocol::FrameKind::hello ? OnHello(body)
-                                              : End(ErrorCode::malformedFrame, "the first frame must be a hello");
-  return kind == protocol::FrameKind::call ? OnCall(body)
-                                           : End(ErrorCode::malformedFrame, "after the hello only calls are sent");
+    return kind == protocol::FrameKind::Hello ? OnHello(body)
+                                              : End(ErrorCode::MalformedFrame, "the first frame must be a hello");
+  return kind == protocol::FrameKind::Call ? OnCall(body)
+                                           : End(ErrorCode::MalformedFrame, "after the hello only calls are sent");
 }
 
 bool Connection::ShowedTheToken() {
@@ -47,7 +47,7 @@ bool Connection::ShowedTheToken() {
   if (length == 0 || length > protocol::kMaxHelloFrame || stream_.buffered() < protocol::kHeaderBytes + length)
     return false;
   const auto frame = stream_.Front(protocol::kHeaderBytes + length).subspan(protocol::kHeaderBytes);
-  return frame[0] == static_cast<std::uint8_t>(protocol::FrameKind::hello) && !HelloRefusal(frame.subspan(1));
+  return frame[0] == static_cast<std::uint8_t>(protocol::FrameKind::Hello) && !HelloRefusal(frame.subspan(1));
 }
 
 // The client has the idle timeout for each frame it sends, and the hello
@@ -55,27 +55,27 @@ bool Connection::ShowedTheToken() {
 std::optional<std::span<const std::uint8_t>> Connection::NextFrame() {
   const auto deadline =
       authenticated_ ? IdleDeadline() : std::min(IdleDeadline(), started_ + context_.limits.helloTimeout);
-  if (const auto got = stream_.Buffer(protocol::kHeaderBytes, deadline); got != Outcome::done) {
+  if (const auto got = stream_.Buffer(protocol::kHeaderBytes, deadline); got != Outcome::Done) {
     Interrupted(got, stream_.buffered() > 0);
     return std::nullopt;
   }
   const auto length = protocol::FrameLength(stream_.Front(protocol::kHeaderBytes).first<protocol::kHeaderBytes>());
   if (length == 0) {
-    End(ErrorCode::malformedFrame, "a frame holds at least its kind");
+    End(ErrorCode::MalformedFrame, "a frame holds at least its kind");
     return std::nullopt;
   }
   // Nothing larger than a hello is waited for, or kept, for a client without the token.
   if (!authenticated_ && length > protocol::kMaxHelloFrame) {
-    End(ErrorCode::malformedFrame,
+    End(ErrorCode::MalformedFrame,
         "a frame before the hello holds at most " + std::to_string(protocol::kMaxHelloFrame) + " bytes");
     return std::nullopt;
   }
   if (length > context_.limits.maxFrame) {
-    End(ErrorCode::frameTooLarge, "a frame of " + std::to_string(length) + " bytes is over the limit of " +
+    End(ErrorCode::FrameTooLarge, "a frame of " + std::to_string(length) + " bytes is over the limit of " +
                                       std::to_string(context_.limits.maxFrame));
     return std::nullopt;
   }
-  if (const auto got = stream_.Buffer(protocol::kHeaderBytes + length, deadline); got != Outcome::done) {
+  if (const auto got = stream_.Buffer(protocol::kHeaderBytes + length, deadline); got != Outcome::Done) {
     Interrupted(got, true);
     return std::nullopt;
   }
@@ -84,12 +84,12 @@ std::optional<std::span<const std::uint8_t>> Connection::NextFrame() {
 
 std::optional<std::pair<ErrorCode, std::string>> Connection::HelloRefusal(std::span<const std::uint8_t> body) const {
   const auto hello = protocol::DecodeHello(body);
-  if (!hello) return std::pair{ErrorCode::malformedFrame, std::string("the hello is malformed")};
+  if (!hello) return std::pair{ErrorCode::MalformedFrame, std::string("the hello is malformed")};
   if (hello->version != protocol::kVersion)
-    return std::pair{ErrorCode::unsupportedVersion,
+    return std::pair{ErrorCode::UnsupportedVersion,
                      "this service speaks protocol version " + std::to_string(protocol::kVersion)};
   if (!host::TokensEqual(context_.token, hello->token))
-    return std::pair{ErrorCode::authenticationFailed, protocol::Describe(ErrorCode::authenticationFailed)};
+    return std::pair{ErrorCode::AuthenticationFailed, protocol::Describe(ErrorCode::AuthenticationFailed)};
   return std::nullopt;
 }
 
@@ -106,8 +106,8 @@ bool Connection::OnCall(std::span<const std::uint8_t> body) {
   if (const auto* refusal = std::get_if<ErrorCode>(&decoded)) return End(*refusal, protocol::Describe(*refusal));
   const auto& call = std::get<protocol::Call>(decoded);
   const auto* known = FindRemoteCall(call.name);
-  const auto refusal = !known ? ErrorCode::unknownCall
-                              : !context_.module.Has(*known) ? ErrorCode::callUnavailable : ErrorCode{};
+  const auto refusal = !known ? ErrorCode::UnknownCall
+                              : !context_.module.Has(*known) ? ErrorCode::CallUnavailable : ErrorCode{};
   if (refusal != ErrorCode{}) {
     Log("refused the call " + Printable(call.name) + ": " + protocol::Describe(refusal));
     return Send(protocol::EncodeError(refusal, protocol::Describe(refusal)));
@@ -122,12 +122,12 @@ bool Connection::RunCall(const RemoteCallInfo& call, std::span<const std::uint8_
     const auto outcome = context_.module.Invoke(call, request);
     context_.log.Call(number_, call.name, request, outcome, Clock::now() - started);
     // Nothing of a reply block the host could not read safely reaches the client.
-    answer = outcome.replyWithheld ? protocol::EncodeError(ErrorCode::contractBroken,
-                                                           protocol::Describe(ErrorCode::contractBroken))
+    answer = outcome.replyWithheld ? protocol::EncodeError(ErrorCode::ContractBroken,
+                                                           protocol::Describe(ErrorCode::ContractBroken))
                                    : protocol::EncodeReply(outcome.reply);
   } catch (const std::exception& error) {
     Log("the call " + std::string(call.name) + " failed: " + error.what());
-    answer = protocol::EncodeError(ErrorCode::callFailed, protocol::Describe(ErrorCode::callFailed));
+    answer = protocol::EncodeError(ErrorCode::CallFailed, protocol::Describe(ErrorCode::CallFailed));
   }
   return Send(answer);
 }
@@ -135,8 +135,8 @@ bool Connection::RunCall(const RemoteCallInfo& call, std::span<const std::uint8_
 // The client has the idle timeout to take each frame it is sent.
 bool Connection::Send(const protocol::Bytes& frame) {
   switch (stream_.Write(frame, IdleDeadline())) {
-    case Outcome::done: return true;
-    case Outcome::timedOut: Log("the client took no reply for too long"); break;
+    case Outcome::Done: return true;
+    case Outcome::TimedOut: Log("the client took no reply for too long"); break;
     default: Log("the client went away before taking a reply"); break;
   }
   stream_.Close();
@@ -151,13 +151,13 @@ bool Connection::End(ErrorCode code, const std::string& why) {
 }
 
 void Connection::Interrupted(Outcome outcome, bool insideFrame) {
-  if (outcome == Outcome::timedOut)
-    return (void)End(ErrorCode::idleTimeout,
-                     authenticated_ ? protocol::Describe(ErrorCode::idleTimeout) : "no hello came in time");
-  if (outcome == Outcome::stopping) return (void)End(ErrorCode::shuttingDown, protocol::Describe(ErrorCode::shuttingDown));
-  if (outcome == Outcome::ended && !insideFrame) Log("the client closed the connection");
+  if (outcome == Outcome::TimedOut)
+    return (void)End(ErrorCode::IdleTimeout,
+                     authenticated_ ? protocol::Describe(ErrorCode::IdleTimeout) : "no hello came in time");
+  if (outcome == Outcome::Stopping) return (void)End(ErrorCode::ShuttingDown, protocol::Describe(ErrorCode::ShuttingDown));
+  if (outcome == Outcome::Ended && !insideFrame) Log("the client closed the connection");
   else Log(std::string("the connection ended") + (insideFrame ? " inside a frame: " : ": ") +
-           (outcome == Outcome::ended ? "the client closed it" : stream_.error().message()));
+           (outcome == Outcome::Ended ? "the client closed it" : stream_.error().message()));
   stream_.Close();
 }
 

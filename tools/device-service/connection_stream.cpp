@@ -33,10 +33,10 @@ asio::ip::tcp::endpoint ConnectionStream::Peer() const {
 
 ConnectionStream::Outcome ConnectionStream::Buffer(std::size_t count, Clock::time_point deadline) {
   while (buffered() < count) {
-    if (error_) return Outcome::failed;
-    if (stopping_) return Outcome::stopping;
+    if (error_) return Outcome::Failed;
+    if (stopping_) return Outcome::Stopping;
     // Also bytes that keep coming do not stretch the deadline.
-    if (Clock::now() >= deadline) return Outcome::timedOut;
+    if (Clock::now() >= deadline) return Outcome::TimedOut;
     // Room at the end for the rest: first by moving what is buffered to the
     // front, then, once the buffer is full, by growing it to at most twice
     // what has arrived.
@@ -47,13 +47,13 @@ ConnectionStream::Outcome ConnectionStream::Buffer(std::size_t count, Clock::tim
     }
     if (end_ == buffer_.size()) buffer_.resize(std::min(buffer_.size() * 2, begin_ + count));
     switch (ReadSome(true)) {
-      case platform::SocketTransfer::moved: break;
-      case platform::SocketTransfer::waited: break;
-      case platform::SocketTransfer::ended: return Outcome::ended;
-      case platform::SocketTransfer::failed: return Outcome::failed;
+      case platform::SocketTransfer::Moved: break;
+      case platform::SocketTransfer::Waited: break;
+      case platform::SocketTransfer::Ended: return Outcome::Ended;
+      case platform::SocketTransfer::Failed: return Outcome::Failed;
     }
   }
-  return Outcome::done;
+  return Outcome::Done;
 }
 
 platform::SocketTransfer ConnectionStream::ReadSome(bool wait) {
@@ -77,17 +77,17 @@ void ConnectionStream::Consume(std::size_t count) {
 // A stop does not cut a write short: a reply that is being sent is sent.
 ConnectionStream::Outcome ConnectionStream::Write(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
   while (!bytes.empty()) {
-    if (error_) return Outcome::failed;
+    if (error_) return Outcome::Failed;
     std::size_t sent = 0;
     switch (platform::Send(handle_, bytes, sent, error_)) {
-      case platform::SocketTransfer::moved: bytes = bytes.subspan(sent); break;
-      case platform::SocketTransfer::failed: return Outcome::failed;
+      case platform::SocketTransfer::Moved: bytes = bytes.subspan(sent); break;
+      case platform::SocketTransfer::Failed: return Outcome::Failed;
       default:
-        if (Clock::now() >= deadline) return Outcome::timedOut;
+        if (Clock::now() >= deadline) return Outcome::TimedOut;
         break;
     }
   }
-  return Outcome::done;
+  return Outcome::Done;
 }
 
 void ConnectionStream::Close() {

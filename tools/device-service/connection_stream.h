@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 // deadline, and waits for a read cut short by the service's stop.
 class ConnectionStream {
 public:
-  enum class Outcome { done, ended, failed, timedOut, stopping };
+  enum class Outcome { Done, Ended, Failed, TimedOut, Stopping };
 
   ConnectionStream(asio::ip::tcp::socket socket, const std::atomic<bool>& stopping);
   // Readies the socket for reads and writes that wait, on the thread that

@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
       ->add_option("--log", serve.log.level,
                    "calls: a line for every call; errors: all but the lines of calls that ran and answered")
       ->transform(CLI::CheckedTransformer(
-          std::map<std::string, marvox::service::LogLevel>{{"calls", marvox::service::LogLevel::calls},
-                                                           {"errors", marvox::service::LogLevel::errors}}))
+          std::map<std::string, marvox::service::LogLevel>{{"calls", marvox::service::LogLevel::Calls},
+                                                           {"errors", marvox::service::LogLevel::Errors}}))
       ->default_str("calls");
   serveCommand->add_option("--log-file", serve.logFile,
                            "log into FILE instead of standard error, the oldest lines dropped: FILE, FILE.1 ... FILE.3");

@@ -35,7 +35,7 @@ void ServiceLog::Line(std::string_view text) {
 void ServiceLog::Call(std::uint64_t connection, std::string_view name, std::span<const std::uint8_t> request,
                       const host::CallOutcome& outcome, std::chrono::steady_clock::duration took) {
   const std::string prefix = "[" + std::to_string(connection) + "] ";
-  if (options_.level == LogLevel::calls || !outcome.breaches.empty()) {
+  if (options_.level == LogLevel::Calls || !outcome.breaches.empty()) {
     char duration[32];
     const auto milliseconds = std::chrono::duration<double, std::milli>(took).count();
     *std::to_chars(duration, duration + sizeof duration - 1, milliseconds, std::chars_format::fixed, 3).ptr = '\0';

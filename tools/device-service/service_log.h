@@ -15,10 +15,10 @@ namespace marvox::service {
 // How much the service logs: every line, or all but those of calls that ran
 // and answered (refusals, protocol errors, breaches of the call contract,
 // lost connections, warnings and the start-up lines always stay).
-enum class LogLevel { calls, errors };
+enum class LogLevel { Calls, Errors };
 
 struct LogOptions {
-  LogLevel level = LogLevel::calls;
+  LogLevel level = LogLevel::Calls;
   // The request and reply bytes of every call logged.
   bool traceBytes = false;
 };

@@ -325,12 +325,12 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
 
   const auto decoded = plan->decode(reply);
   if (connection.json) out << JsonText(DecodedJson(plan->call, decoded, reply)) << "\n";
-  if (decoded.outcome == Outcome::unexpected) {
+  if (decoded.outcome == Outcome::Unexpected) {
     err << "marvoxctl: " << decoded.words << "\n";
     return kExitConnection;
   }
   if (!connection.json) out << decoded.words << "\n";
-  return decoded.outcome == Outcome::done ? kExitDone : kExitNegative;
+  return decoded.outcome == Outcome::Done ? kExitDone : kExitNegative;
 }
 
 }  // namespace marvox::client

@@ -4,30 +4,27 @@
 
 #include "bytes.h"
 #include "marvox/text/utf16.h"
+#include "marvox/wire/constants.h"
 
 namespace marvox::client {
 namespace {
 
-constexpr std::uint8_t kAck = 6;
-constexpr std::uint8_t kNak = 21;
-constexpr std::uint8_t kNakLaunchFailed = 11;
-constexpr std::uint8_t kNakAlreadyRunning = 13;
-constexpr std::uint8_t kNakNotRunning = 14;
+using wire::NAK_ALREADY_RUNNING, wire::NAK_LAUNCH_FAILED, wire::NAK_NOT_RUNNING, wire::REPLY_ACK, wire::REPLY_NAK;
 
 bool Is(Reply reply, std::initializer_list<std::uint8_t> bytes) {
   return std::equal(reply.begin(), reply.end(), bytes.begin(), bytes.end());
 }
 
 Decoded Done(std::string words, nlohmann::json data = nlohmann::json::object()) {
-  return {Outcome::done, std::move(words), std::move(data)};
+  return {Outcome::Done, std::move(words), std::move(data)};
 }
 
 Decoded Negative(std::string words, nlohmann::json data = nlohmann::json::object()) {
-  return {Outcome::negative, std::move(words), std::move(data)};
+  return {Outcome::Negative, std::move(words), std::move(data)};
 }
 
 Decoded Unexpected(Reply reply) {
-  return {Outcome::unexpected, "the reply is not one this call gives: " + tools::FormatHex(reply), {}};
+  return {Outcome::Unexpected, "the reply is not one this call gives: " + tools::FormatHex(reply), {}};
 }
 
 std::int32_t Int32(Reply bytes) {
@@ -63,7 +60,7 @@ std::optional<std::string> TerminatedText(Reply bytes) {
 // module answers when nothing could be asked.
 Decoded TaskAnswer(Reply reply, const std::string& task, const std::string& doneWords,
                    const std::string& zeroWords) {
-  if (reply.size() != 2 || reply[0] != kAck) return Unexpected(reply);
+  if (reply.size() != 2 || reply[0] != REPLY_ACK) return Unexpected(reply);
   nlohmann::json data = {{"task", task}, {"answer", reply[1]}};
   if (reply[1] == 0) return Negative(zeroWords, data);
   return Done(doneWords + " (answer " + std::to_string(reply[1]) + ")", data);
@@ -82,34 +79,34 @@ std::string RegistryStatusWords(std::uint8_t digit, bool reading) {
 }  // namespace
 
 Decoded DecodeRuntimeStatus(Reply reply) {
-  if (Is(reply, {kAck, 1})) return Done("the runtime is running", {{"running", true}});
-  if (Is(reply, {kAck, 0})) return Negative("the runtime is not running", {{"running", false}});
+  if (Is(reply, {REPLY_ACK, 1})) return Done("the runtime is running", {{"running", true}});
+  if (Is(reply, {REPLY_ACK, 0})) return Negative("the runtime is not running", {{"running", false}});
   return Unexpected(reply);
 }
 
 Decoded DecodeStopRuntime(Reply reply) {
-  if (Is(reply, {kAck})) return Done("asked the runtime to stop, if it runs");
+  if (Is(reply, {REPLY_ACK})) return Done("asked the runtime to stop, if it runs");
   return Unexpected(reply);
 }
 
 Decoded DecodeReloadScreen(Reply reply) {
-  if (Is(reply, {kAck})) return Done("asked the runtime to reload its screen, if it runs");
+  if (Is(reply, {REPLY_ACK})) return Done("asked the runtime to reload its screen, if it runs");
   return Unexpected(reply);
 }
 
 Decoded DecodePostMessage(Reply reply) {
-  if (Is(reply, {kAck, 0})) return Done("the message was posted to the runtime", {{"posted", true}});
-  if (Is(reply, {kNak, kNakNotRunning}))
+  if (Is(reply, {REPLY_ACK, 0})) return Done("the message was posted to the runtime", {{"posted", true}});
+  if (Is(reply, {REPLY_NAK, NAK_NOT_RUNNING}))
     return Negative("the runtime is not running: nothing was posted", {{"posted", false}});
   return Unexpected(reply);
 }
 
 Decoded DecodeStartRuntime(Reply reply) {
-  if (Is(reply, {kAck})) return Done("the runtime was launched", {{"launched", true}});
-  if (Is(reply, {kNak, kNakAlreadyRunning}))
+  if (Is(reply, {REPLY_ACK})) return Done("the runtime was launched", {{"launched", true}});
+  if (Is(reply, {REPLY_NAK, NAK_ALREADY_RUNNING}))
     return Negative("the runtime is already running: nothing was launched",
                     {{"launched", false}, {"reason", "already running"}});
-  if (Is(reply, {kNak, kNakLaunchFailed}))
+  if (Is(reply, {REPLY_NAK, NAK_LAUNCH_FAILED}))
     return Negative("the runtime could not be launched: no runtime executable where it was looked for",
                     {{"launched", false}, {"reason", "launch failed"}});
   return Unexpected(reply);
@@ -128,7 +125,7 @@ Decoded DecodeEndTask(Reply reply, const std::string& task) {
 
 Decoded DecodeCheckTasks(Reply reply, const std::vector<std::string>& tasks) {
   const std::size_t shown = std::min<std::size_t>(tasks.size(), 256);
-  if (reply.size() != 2 + shown || reply[0] != kAck || reply[1] != static_cast<std::uint8_t>(tasks.size()))
+  if (reply.size() != 2 + shown || reply[0] != REPLY_ACK || reply[1] != static_cast<std::uint8_t>(tasks.size()))
     return Unexpected(reply);
   nlohmann::json answers = nlohmann::json::array();
   std::string words;
@@ -165,7 +162,7 @@ Decoded DecodeProfileWrite(Reply reply) {
 }
 
 Decoded DecodeRegistryGet(Reply reply) {
-  if (reply.size() < 4 || reply[0] != kAck) return Unexpected(reply);
+  if (reply.size() < 4 || reply[0] != REPLY_ACK) return Unexpected(reply);
   const auto text = TerminatedText(reply.subspan(2));
   if (!text) return Unexpected(reply);
   const std::uint8_t digit = reply[1];
@@ -176,7 +173,7 @@ Decoded DecodeRegistryGet(Reply reply) {
 }
 
 Decoded DecodeRegistrySet(Reply reply) {
-  if (reply.size() != 2 || reply[0] != kAck) return Unexpected(reply);
+  if (reply.size() != 2 || reply[0] != REPLY_ACK) return Unexpected(reply);
   const std::uint8_t digit = reply[1];
   if (digit == '0') return Done("the value was set", {{"status", "0"}});
   if (digit == '1' || digit == '2')
@@ -185,8 +182,8 @@ Decoded DecodeRegistrySet(Reply reply) {
 }
 
 Decoded DecodeSaveRegistry(Reply reply) {
-  if (Is(reply, {kAck, '1'})) return Done("the registry was saved", {{"saved", true}});
-  if (Is(reply, {kAck, '0'}))
+  if (Is(reply, {REPLY_ACK, '1'})) return Done("the registry was saved", {{"saved", true}});
+  if (Is(reply, {REPLY_ACK, '0'}))
     return Negative("the registry was not saved: the path is empty, the device has no registry-copy function, "
                     "or the copy failed",
                     {{"saved", false}});
@@ -194,7 +191,7 @@ Decoded DecodeSaveRegistry(Reply reply) {
 }
 
 Decoded DecodeProcessor(Reply reply) {
-  if (reply.empty() || reply[0] != kAck || reply.back() != 0) return Unexpected(reply);
+  if (reply.empty() || reply[0] != REPLY_ACK || reply.back() != 0) return Unexpected(reply);
   std::vector<std::string> texts;
   std::string current;
   for (const auto byte : reply.subspan(1)) {
@@ -213,7 +210,7 @@ Decoded DecodeProcessor(Reply reply) {
 }
 
 Decoded DecodeLocale(Reply reply) {
-  if (reply.size() < 3 || reply.size() > 12 || reply[0] != kAck || reply.back() != 0) return Unexpected(reply);
+  if (reply.size() < 3 || reply.size() > 12 || reply[0] != REPLY_ACK || reply.back() != 0) return Unexpected(reply);
   std::uint64_t locale = 0;
   for (const auto digit : reply.subspan(1, reply.size() - 2)) {
     if (digit < '0' || digit > '9') return Unexpected(reply);
@@ -239,8 +236,8 @@ Decoded DecodeModuleVersion(Reply reply) {
 }
 
 Decoded DecodeRegisterCom(Reply reply) {
-  if (Is(reply, {kAck, '1'})) return Done("the server registered itself", {{"registered", true}});
-  if (Is(reply, {kAck, 0}))
+  if (Is(reply, {REPLY_ACK, '1'})) return Done("the server registered itself", {{"registered", true}});
+  if (Is(reply, {REPLY_ACK, 0}))
     return Negative("the server was not registered: the file is missing or not a .DLL, .EXE or .OCX, it cannot be "
                     "loaded, it has no DllRegisterServer, or its registration failed",
                     {{"registered", false}});

@@ -10,13 +10,13 @@
 namespace marvox::client {
 
 enum class Outcome {
-  done,        // carried out, with the outcome asked for
-  negative,    // carried out or refused, with an outcome the user did not want
-  unexpected,  // bytes that are not a reply of this call
+  Done,        // carried out, with the outcome asked for
+  Negative,    // carried out or refused, with an outcome the user did not want
+  Unexpected,  // bytes that are not a reply of this call
 };
 
 struct Decoded {
-  Outcome outcome = Outcome::unexpected;
+  Outcome outcome = Outcome::Unexpected;
   std::string words;
   nlohmann::json data = nlohmann::json::object();
 };

@@ -39,15 +39,15 @@ void ServiceClient::Connect(const std::string& host, std::uint16_t port, std::st
   const auto endpoints = resolver.resolve(host, std::to_string(port), error);
   if (error)
     throw ClientFailure("cannot find the device service's host " + host + ": " + error.message(),
-                        FailureKind::unreachable, error);
+                        FailureKind::Unreachable, error);
   error = Await([&](auto handler) { asio::async_connect(socket_, endpoints, handler); }, "connecting");
   if (error)
     throw ClientFailure("cannot connect to the device service at " + service_ + ": " + error.message() +
                             " (is it running?)",
-                        FailureKind::unreachable, error);
+                        FailureKind::Unreachable, error);
   Write(protocol::EncodeHello(token));
   const auto answer = ReadFrame();
-  if (answer.kind != static_cast<std::uint8_t>(protocol::FrameKind::welcome) || !protocol::DecodeWelcome(answer.body))
+  if (answer.kind != static_cast<std::uint8_t>(protocol::FrameKind::Welcome) || !protocol::DecodeWelcome(answer.body))
     throw ClientFailure("the device service at " + service_ + " did not welcome this client");
 }
 
@@ -71,7 +71,7 @@ bool ServiceClient::StillOpen() {
 protocol::Bytes ServiceClient::Call(std::string_view name, std::span<const std::uint8_t> request) {
   Write(protocol::EncodeCall(name, request));
   auto answer = ReadFrame();
-  if (answer.kind != static_cast<std::uint8_t>(protocol::FrameKind::reply))
+  if (answer.kind != static_cast<std::uint8_t>(protocol::FrameKind::Reply))
     throw ClientFailure("the device service sent a frame of kind " + std::to_string(answer.kind) + " for a reply");
   return std::move(answer.body);
 }
@@ -85,17 +85,17 @@ void ServiceClient::Finish(const bool& finished, const std::string& doing) {
   socket_.close(ignored);
   io_.restart();
   io_.run();
-  if (cancelled_) throw ClientFailure("the conversation with the device service was cancelled", FailureKind::cancelled);
+  if (cancelled_) throw ClientFailure("the conversation with the device service was cancelled", FailureKind::Cancelled);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", std::chrono::duration<double>(timeout_).count());
   throw ClientFailure("the device service at " + service_ + " did not answer within " + seconds + " while " + doing,
-                      FailureKind::timedOut);
+                      FailureKind::TimedOut);
 }
 
 void ServiceClient::Write(const protocol::Bytes& frame) {
   const auto error = Await([&](auto handler) { asio::async_write(socket_, asio::buffer(frame), handler); }, "sending");
   if (error)
-    throw ClientFailure("the device service at " + service_ + " went away: " + error.message(), FailureKind::broken,
+    throw ClientFailure("the device service at " + service_ + " went away: " + error.message(), FailureKind::Broken,
                         error);
 }
 
@@ -115,18 +115,18 @@ protocol::Frame ServiceClient::ReadFrame() {
     frame.body.assign(body.begin() + 1, body.end());
   }
   if (error == asio::error::eof)
-    throw ClientFailure("the device service at " + service_ + " closed the connection", FailureKind::broken, error);
+    throw ClientFailure("the device service at " + service_ + " closed the connection", FailureKind::Broken, error);
   if (error)
     throw ClientFailure("the connection to the device service at " + service_ + " failed: " + error.message(),
-                        FailureKind::broken, error);
-  if (frame.kind == static_cast<std::uint8_t>(protocol::FrameKind::error)) {
+                        FailureKind::Broken, error);
+  if (frame.kind == static_cast<std::uint8_t>(protocol::FrameKind::Error)) {
     const auto refusal = protocol::DecodeError(frame.body);
     if (!refusal) throw ClientFailure("the device service sent a malformed error frame");
     throw ClientFailure("the device service refused: " + protocol::Describe(refusal->code) +
                             (refusal->message.empty() || refusal->message == protocol::Describe(refusal->code)
                                  ? std::string()
                                  : " (" + refusal->message + ")"),
-                        FailureKind::refused, {}, refusal->code);
+                        FailureKind::Refused, {}, refusal->code);
   }
   return frame;
 }

@@ -18,17 +18,17 @@ namespace marvox::client {
 // Why a conversation with the device service failed, for callers that
 // answer each reason in their own way.
 enum class FailureKind {
-  unreachable,  // no connection could be made; system tells why
-  timedOut,     // the service did not answer in time
-  refused,      // the service sent an error frame; refusal holds its code
-  broken,       // the connection was lost, or a frame broke the protocol
-  cancelled,    // Cancel ended it
+  Unreachable,  // no connection could be made; system tells why
+  TimedOut,     // the service did not answer in time
+  Refused,      // the service sent an error frame; refusal holds its code
+  Broken,       // the connection was lost, or a frame broke the protocol
+  Cancelled,    // Cancel ended it
 };
 
 // The conversation with the device service failed: no connection, the token
 // refused, a protocol error, or no answer in time.
 struct ClientFailure : std::runtime_error {
-  explicit ClientFailure(const std::string& what, FailureKind kind = FailureKind::broken, std::error_code system = {},
+  explicit ClientFailure(const std::string& what, FailureKind kind = FailureKind::Broken, std::error_code system = {},
                          std::optional<protocol::ErrorCode> refusal = std::nullopt)
       : std::runtime_error(what), kind(kind), system(system), refusal(refusal) {}
   FailureKind kind;

@@ -27,24 +27,24 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
 }  // namespace
 
 bool EndsConnection(ErrorCode code) {
-  return code != ErrorCode::unknownCall && code != ErrorCode::callUnavailable && code != ErrorCode::callFailed &&
-         code != ErrorCode::contractBroken;
+  return code != ErrorCode::UnknownCall && code != ErrorCode::CallUnavailable && code != ErrorCode::CallFailed &&
+         code != ErrorCode::ContractBroken;
 }
 
 std::string Describe(ErrorCode code) {
   switch (code) {
-    case ErrorCode::malformedFrame: return "the frame is malformed";
-    case ErrorCode::unsupportedVersion: return "the protocol version is not supported";
-    case ErrorCode::authenticationFailed: return "the token was refused";
-    case ErrorCode::unknownCall: return "the name is not one of the module's remote calls";
-    case ErrorCode::frameTooLarge: return "the frame is larger than the service accepts";
-    case ErrorCode::nameTooLong: return "the call name is too long";
-    case ErrorCode::idleTimeout: return "the connection stayed silent too long";
-    case ErrorCode::callUnavailable: return "the loaded module does not export the call";
-    case ErrorCode::serviceBusy: return "the service has as many connections as it takes";
-    case ErrorCode::shuttingDown: return "the service is shutting down";
-    case ErrorCode::callFailed: return "the service could not carry the call through";
-    case ErrorCode::contractBroken: return "the module broke the call contract; its reply is withheld";
+    case ErrorCode::MalformedFrame: return "the frame is malformed";
+    case ErrorCode::UnsupportedVersion: return "the protocol version is not supported";
+    case ErrorCode::AuthenticationFailed: return "the token was refused";
+    case ErrorCode::UnknownCall: return "the name is not one of the module's remote calls";
+    case ErrorCode::FrameTooLarge: return "the frame is larger than the service accepts";
+    case ErrorCode::NameTooLong: return "the call name is too long";
+    case ErrorCode::IdleTimeout: return "the connection stayed silent too long";
+    case ErrorCode::CallUnavailable: return "the loaded module does not export the call";
+    case ErrorCode::ServiceBusy: return "the service has as many connections as it takes";
+    case ErrorCode::ShuttingDown: return "the service is shutting down";
+    case ErrorCode::CallFailed: return "the service could not carry the call through";
+    case ErrorCode::ContractBroken: return "the module broke the call contract; its reply is withheld";
   }
   return "protocol error " + std::to_string(static_cast<unsigned>(code));
 }
@@ -66,27 +66,27 @@ Bytes EncodeFrame(FrameKind kind, std::span<const std::uint8_t> body) {
 Bytes EncodeHello(std::string_view token, std::uint16_t version) {
   Bytes versionBytes;
   PutU16(versionBytes, version);
-  return EncodeFrame(FrameKind::hello, Join({kMagic, versionBytes, AsBytes(token)}));
+  return EncodeFrame(FrameKind::Hello, Join({kMagic, versionBytes, AsBytes(token)}));
 }
 
 Bytes EncodeWelcome() {
   Bytes body;
   PutU16(body, kVersion);
-  return EncodeFrame(FrameKind::welcome, body);
+  return EncodeFrame(FrameKind::Welcome, body);
 }
 
 Bytes EncodeCall(std::string_view name, std::span<const std::uint8_t> request) {
   const std::uint8_t nameLength = static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), 255));
   const std::uint8_t lengthByte[] = {nameLength};
-  return EncodeFrame(FrameKind::call, Join({lengthByte, AsBytes(name.substr(0, nameLength)), request}));
+  return EncodeFrame(FrameKind::Call, Join({lengthByte, AsBytes(name.substr(0, nameLength)), request}));
 }
 
-Bytes EncodeReply(std::span<const std::uint8_t> reply) { return EncodeFrame(FrameKind::reply, reply); }
+Bytes EncodeReply(std::span<const std::uint8_t> reply) { return EncodeFrame(FrameKind::Reply, reply); }
 
 Bytes EncodeError(ErrorCode code, std::string_view message) {
   Bytes codeBytes;
   PutU16(codeBytes, static_cast<std::uint16_t>(code));
-  return EncodeFrame(FrameKind::error, Join({codeBytes, AsBytes(message)}));
+  return EncodeFrame(FrameKind::Error, Join({codeBytes, AsBytes(message)}));
 }
 
 std::optional<Hello> DecodeHello(std::span<const std::uint8_t> body) {
@@ -97,10 +97,10 @@ std::optional<Hello> DecodeHello(std::span<const std::uint8_t> body) {
 }
 
 std::variant<Call, ErrorCode> DecodeCall(std::span<const std::uint8_t> body) {
-  if (body.empty()) return ErrorCode::malformedFrame;
+  if (body.empty()) return ErrorCode::MalformedFrame;
   const std::size_t nameLength = body[0];
-  if (nameLength > kMaxNameBytes) return ErrorCode::nameTooLong;
-  if (body.size() < 1 + nameLength) return ErrorCode::malformedFrame;
+  if (nameLength > kMaxNameBytes) return ErrorCode::NameTooLong;
+  if (body.size() < 1 + nameLength) return ErrorCode::MalformedFrame;
   const auto name = body.subspan(1, nameLength);
   const auto request = body.subspan(1 + nameLength);
   return Call{std::string(name.begin(), name.end()), Bytes(request.begin(), request.end())};

@@ -26,21 +26,21 @@ inline constexpr std::size_t kMaxTokenBytes = 256;
 // The length of the longest hello frame: kind, magic, version and token.
 inline constexpr std::uint32_t kMaxHelloFrame = 1 + kMagic.size() + 2 + kMaxTokenBytes;
 
-enum class FrameKind : std::uint8_t { hello = 1, welcome = 2, call = 3, reply = 4, error = 5 };
+enum class FrameKind : std::uint8_t { Hello = 1, Welcome = 2, Call = 3, Reply = 4, Error = 5 };
 
 enum class ErrorCode : std::uint16_t {
-  malformedFrame = 1,
-  unsupportedVersion = 2,
-  authenticationFailed = 3,
-  unknownCall = 4,
-  frameTooLarge = 5,
-  nameTooLong = 6,
-  idleTimeout = 7,
-  callUnavailable = 8,
-  serviceBusy = 9,
-  shuttingDown = 10,
-  callFailed = 11,
-  contractBroken = 12,
+  MalformedFrame = 1,
+  UnsupportedVersion = 2,
+  AuthenticationFailed = 3,
+  UnknownCall = 4,
+  FrameTooLarge = 5,
+  NameTooLong = 6,
+  IdleTimeout = 7,
+  CallUnavailable = 8,
+  ServiceBusy = 9,
+  ShuttingDown = 10,
+  CallFailed = 11,
+  ContractBroken = 12,
 };
 
 // Whether the service ends the connection after sending this error: every

@@ -214,7 +214,7 @@ Outcome BridgeSession::Converse(Client client, const BridgeSettings& settings, b
       return kDone;
     } catch (const client::ClientFailure& failure) {
       // Ended for silence before the call was read: the call has not run.
-      if (!fresh && failure.refusal == protocol::ErrorCode::idleTimeout) {
+      if (!fresh && failure.refusal == protocol::ErrorCode::IdleTimeout) {
         client.reset();
         continue;
       }

@@ -6,18 +6,18 @@ Outcome FromFailure(const client::ClientFailure& failure) {
   using client::FailureKind;
   using protocol::ErrorCode;
   switch (failure.kind) {
-    case FailureKind::unreachable:
+    case FailureKind::Unreachable:
       // On Windows a socket error is a Win32 code of its own (WSAECONNREFUSED...).
       return Win32Failure(failure.system.value() > 0 ? static_cast<std::uint32_t>(failure.system.value())
                                                      : kErrorConnectionAborted);
-    case FailureKind::timedOut: return Win32Failure(kErrorTimeout);
-    case FailureKind::cancelled: return kAborted;
-    case FailureKind::refused:
-      if (failure.refusal == ErrorCode::authenticationFailed) return Win32Failure(kErrorAccessDenied);
-      if (failure.refusal == ErrorCode::unknownCall || failure.refusal == ErrorCode::callUnavailable)
+    case FailureKind::TimedOut: return Win32Failure(kErrorTimeout);
+    case FailureKind::Cancelled: return kAborted;
+    case FailureKind::Refused:
+      if (failure.refusal == ErrorCode::AuthenticationFailed) return Win32Failure(kErrorAccessDenied);
+      if (failure.refusal == ErrorCode::UnknownCall || failure.refusal == ErrorCode::CallUnavailable)
         return Win32Failure(kErrorProcNotFound);
       return Win32Failure(kErrorConnectionAborted);
-    case FailureKind::broken: break;
+    case FailureKind::Broken: break;
   }
   return Win32Failure(kErrorConnectionAborted);
 }

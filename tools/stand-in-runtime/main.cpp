@@ -11,18 +11,13 @@
 #include "marvox/platform/host_processes.h"
 #include "marvox/platform/platform.h"
 #include "marvox/text/utf16.h"
+#include "marvox/wire/constants.h"
 #include "task_table.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace marvox;
-
-constexpr std::uint32_t kCloseWindow = 16;
-constexpr std::uint32_t kManageTask = 1037;
-constexpr std::u16string_view kTaskMapping = u"MarvoxManageTaskFileMapping";
-constexpr std::uint32_t kTaskMappingBytes = 512;
-constexpr std::u16string_view kStartOption = u"/start:";
 
 class JournalFile {
 public:
@@ -41,7 +36,7 @@ std::string ReadFile(const fs::path& path) {
 // The zero-terminated name at the start of the runtime's own view.
 std::u16string ReadTaskName(const platform::SharedView& view) {
   std::u16string name;
-  for (std::size_t at = 0; at + 1 < std::min<std::size_t>(view.size, kTaskMappingBytes); at += 2) {
+  for (std::size_t at = 0; at + 1 < std::min<std::size_t>(view.size, wire::kTaskMappingBytes); at += 2) {
     const auto unit = static_cast<char16_t>(view.bytes[at] | (view.bytes[at + 1] << 8));
     if (unit == 0) break;
     name += unit;
@@ -54,7 +49,7 @@ std::u16string ReadTaskName(const platform::SharedView& view) {
 int main(int argc, char** argv) {
   CLI::App app{"marvox-runtime: stand-in for the operator-panel runtime"};
   app.allow_windows_style_options(false);  // a "/start:" command line is no option
-  std::string className = "WCE_MarvoxClass";
+  std::string className = text::ToUtf8(wire::kRuntimeWindowClass).value_or("");
   const fs::path program = platform::ThisProgramPath();
   fs::path journalPath = program.string() + ".journal";
   fs::path answersPath = program.string() + ".answers";
@@ -77,8 +72,8 @@ int main(int argc, char** argv) {
   if (commandLine) {
     const auto line = text::FromUtf8(*commandLine).value_or(u"");
     journal.Write("command-line " + standin::EscapeWord(line));
-    if (line.starts_with(kStartOption)) {
-      const auto task = line.substr(kStartOption.size());
+    if (line.starts_with(wire::kStartTaskCommand)) {
+      const auto task = line.substr(wire::kStartTaskCommand.size());
       tasks.Start(task);
       journal.Write("task-started " + standin::EscapeWord(task));
     }
@@ -89,7 +84,7 @@ int main(int argc, char** argv) {
   auto& device = platform::DefaultPlatform();
   // Held for the runtime's life, as the block that callers write into.
   std::optional<platform::SharedView> view;
-  const auto mapping = device.sharedMemory.CreateOrOpen(kTaskMapping, kTaskMappingBytes);
+  const auto mapping = device.sharedMemory.CreateOrOpen(wire::kTaskMappingName, wire::kTaskMappingBytes);
   if (mapping) view = device.sharedMemory.MapView(*mapping);
   if (!view) journal.Write("no-task-mapping");
 
@@ -100,11 +95,11 @@ int main(int argc, char** argv) {
     standin::JournalMessage entry{delivery == platform::Delivery::Sent, message.number, message.wParam, message.lParam,
                                   std::nullopt};
     platform::HandlerAnswer answer;
-    if (message.number == kManageTask) {
+    if (message.number == wire::MSG_MANAGE_TASK) {
       entry.taskName = view ? ReadTaskName(*view) : u"";
       answer.result = view ? tasks.Handle(message.wParam, *entry.taskName) : 0;
     }
-    answer.closeWindow = message.number == kCloseWindow;
+    answer.closeWindow = message.number == wire::MSG_CLOSE_WINDOW;
     journal.Write(standin::MessageLine(entry));
     return answer;
   });

@@ -11,8 +11,6 @@ namespace marvox::standin {
 // answer has been fixed for the name.
 class TaskTable {
 public:
-  static constexpr std::uint32_t kStart = 0, kCheckRunning = 1, kEnd = 2;
-
   explicit TaskTable(std::map<std::u16string, std::int64_t> fixedAnswers) : fixedAnswers_(std::move(fixedAnswers)) {}
   void Start(const std::u16string& name) { running_.insert(name); }
   std::int64_t Handle(std::uint32_t operation, const std::u16string& name);

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "../frame/file_exists.h"
-#include "../frame/reply_codes.h"
 #include "../frame/request_shapes.h"
 #include "marvox/text/letter_case.h"
+#include "marvox/wire/constants.h"
 
 namespace marvox::device {
 namespace {
@@ -43,7 +43,7 @@ bool RegisterServerFile(Platform& platform, std::u16string_view path) {
 }
 
 void CeRegisterCOM(Platform& platform, frame::Request request, frame::ReplySlot reply) {
-  std::array<std::uint8_t, 2> bytes{frame::REPLY_ACK, 0};
+  std::array<std::uint8_t, 2> bytes{wire::REPLY_ACK, 0};
   const std::u16string path = frame::TakeSinglePath(platform, request);
   if (frame::FileExists(platform, path.c_str()) && HasServerExtension(path) && RegisterServerFile(platform, path)) {
     bytes[1] = kRegistered;

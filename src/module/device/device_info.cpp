@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "../frame/reply_codes.h"
 #include "marvox/text/utf16.h"
+#include "marvox/wire/constants.h"
 
 namespace marvox::device {
 namespace {
@@ -13,7 +13,7 @@ constexpr std::uint32_t kInterfaceVersion = 10;
 constexpr std::uint32_t kLocaleWhenUnknown = 1033;
 
 // "ARMV4I", "47", "UNICODE": constants of the module, not asked of the device.
-constexpr std::uint8_t kProcessorPrefix[] = {frame::REPLY_ACK, 'A', 'R', 'M', 'V', '4', 'I', 0, '4', '7', 0,
+constexpr std::uint8_t kProcessorPrefix[] = {wire::REPLY_ACK, 'A', 'R', 'M', 'V', '4', 'I', 0, '4', '7', 0,
                                              'U', 'N', 'I', 'C', 'O', 'D', 'E', 0};
 
 using LocaleFunction = std::uint32_t (*)();
@@ -45,7 +45,7 @@ void CeGetUserDefaultLCID(Platform& platform, frame::Request, frame::ReplySlot r
       locale = reinterpret_cast<LocaleFunction>(function)();
     }
   }
-  std::vector<std::uint8_t> bytes{frame::REPLY_ACK};
+  std::vector<std::uint8_t> bytes{wire::REPLY_ACK};
   for (const char digit : std::to_string(locale)) bytes.push_back(static_cast<std::uint8_t>(digit));
   bytes.push_back(0);
   frame::SendReply(platform, reply, bytes);

@@ -5,13 +5,17 @@
 
 #include "profile_format.h"
 
+#include "marvox/wire/constants.h"
+
 namespace marvox::profile {
 namespace {
 
 using platform::FileError;
 
 // Named after the target, so that it can never be the target itself.
-std::u16string BesideTarget(std::u16string_view target) { return std::u16string(target) + u".QoboTemporary.tmp"; }
+std::u16string BesideTarget(std::u16string_view target) {
+  return std::u16string(target) + u'.' + std::u16string(wire::kProfileTemporaryName);
+}
 
 void RaiseOn(FileError error, std::u16string_view fileName) {
   if (error != FileError::None) throw CFileException(CFileException::CauseOf(error), std::u16string(fileName));

@@ -7,6 +7,7 @@
 #include "../frame/file_exists.h"
 #include "file_replacement.h"
 #include "marvox/text/letter_case.h"
+#include "marvox/wire/constants.h"
 #include "zel_stdio_file.h"
 
 namespace marvox::profile {
@@ -146,9 +147,9 @@ bool OpenIfPresent(Platform& platform, CZelStdioFile& source, const std::u16stri
 void Rewrite(Platform& platform, const ProfileRequest& entry) {
   CZelStdioFile source(platform);
   const bool exists = OpenIfPresent(platform, source, entry.file);
-  TemporaryFile temporary(platform, kTemporaryFile);
+  TemporaryFile temporary(platform, wire::kProfileTemporaryFile);
   CZelStdioFile out(platform);
-  OpenOrRaise(out, kTemporaryFile, kOpenForWriting);
+  OpenOrRaise(out, wire::kProfileTemporaryFile, kOpenForWriting);
   temporary.Own();
   if (exists) {
     CopyWithEntry(source, out, entry);

@@ -9,9 +9,8 @@
 // Setting a key in an INI-style profile file.
 namespace marvox::profile {
 
-// Every rewrite goes through this one file, and holds the lock below from
-// reading the old file until the new one has taken its place.
-inline constexpr char16_t kTemporaryFile[] = u"\\Windows\\QoboTemporary.tmp";
+// Every rewrite goes through wire::kProfileTemporaryFile, and holds the lock
+// below from reading the old file until the new one has taken its place.
 inline constexpr char16_t kRewriteLockName[] = u"MarvoxProfileRewrite";
 inline constexpr std::chrono::milliseconds kRewriteLockWait{10000};
 

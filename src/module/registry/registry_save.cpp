@@ -1,9 +1,9 @@
 #include <array>
 
-#include "../frame/reply_codes.h"
 #include "../frame/request_shapes.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/utf16.h"
+#include "marvox/wire/constants.h"
 #include "registry_calls.h"
 
 namespace marvox::registry {
@@ -54,7 +54,7 @@ bool CopyRegistry(Platform& platform, const std::u16string& path) {
 
 void CeSaveRegistry(Platform& platform, frame::Request request, frame::ReplySlot reply) {
   const std::u16string path = frame::TakeSinglePath(platform, request);
-  std::uint8_t bytes[] = {frame::REPLY_ACK, kStatusNotSaved};
+  std::uint8_t bytes[] = {wire::REPLY_ACK, kStatusNotSaved};
   if (SavesNothing(PlatformType(platform))) {
     bytes[1] = kStatusSaved;
   } else if (!path.empty() && CopyRegistry(platform, path)) {

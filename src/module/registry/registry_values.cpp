@@ -2,9 +2,9 @@
 #include <span>
 #include <vector>
 
-#include "../frame/reply_codes.h"
 #include "../frame/request_shapes.h"
 #include "marvox/text/utf16.h"
+#include "marvox/wire/constants.h"
 #include "registry_calls.h"
 #include "registry_strings.h"
 
@@ -14,7 +14,7 @@ namespace {
 // The five fields of both value calls. The walk keeps zero units in the
 // fields; wherever a field is used as a name, path or text it ends at its
 // first one.
-enum Field : std::size_t { kRootName, kKeyPath, kSubKey, kValueName, kData, kFieldCount };
+constexpr std::size_t kRootName = 0, kKeyPath = 1, kSubKey = 2, kValueName = 3, kData = 4, kFieldCount = 5;
 
 constexpr std::uint8_t kStatusDone = '0';
 constexpr std::uint8_t kStatusUnknownRoot = '1';
@@ -50,7 +50,7 @@ std::u16string ValueText(std::span<const std::uint8_t> read) {
 
 void CeGetRegValue(Platform& platform, frame::Request request, frame::ReplySlot reply) {
   const auto fields = TakeValueFields(platform, request);
-  std::vector<std::uint8_t> bytes{frame::REPLY_ACK, kStatusDone};
+  std::vector<std::uint8_t> bytes{wire::REPLY_ACK, kStatusDone};
   std::array<std::uint8_t, kValueBufferBytes> buffer{};
   const auto root = FindRootKey(text::UpToFirstZero(fields[kRootName]));
   if (!root) {
@@ -67,7 +67,7 @@ void CeGetRegValue(Platform& platform, frame::Request request, frame::ReplySlot 
 
 void CeSetRegValue(Platform& platform, frame::Request request, frame::ReplySlot reply) {
   const auto fields = TakeValueFields(platform, request);
-  std::uint8_t bytes[] = {frame::REPLY_ACK, kStatusDone};
+  std::uint8_t bytes[] = {wire::REPLY_ACK, kStatusDone};
   const auto root = FindRootKey(text::UpToFirstZero(fields[kRootName]));
   if (!root) {
     bytes[1] = kStatusUnknownRoot;

@@ -1,8 +1,8 @@
 #include "runtime_commands.h"
 
 #include "../frame/decimal.h"
-#include "../frame/reply_codes.h"
 #include "../frame/request_shapes.h"
+#include "marvox/wire/constants.h"
 #include "runtime_window.h"
 
 namespace marvox::runtime {
@@ -16,29 +16,29 @@ void PostToRuntime(Platform& platform, platform::WindowHandle window, const plat
 }  // namespace
 
 void CeGetRemStatus(Platform& platform, frame::Request, frame::ReplySlot reply) {
-  const std::uint8_t bytes[] = {frame::REPLY_ACK, FindRuntimeWindow(platform) ? std::uint8_t{1} : std::uint8_t{0}};
+  const std::uint8_t bytes[] = {wire::REPLY_ACK, FindRuntimeWindow(platform) ? std::uint8_t{1} : std::uint8_t{0}};
   frame::SendReply(platform, reply, bytes);
 }
 
 void CeStopRuntime(Platform& platform, frame::Request, frame::ReplySlot reply) {
   if (const auto window = FindRuntimeWindow(platform)) {
-    PostToRuntime(platform, *window, {MSG_STOP_RUNTIME, 0, 0});
-    PostToRuntime(platform, *window, {MSG_CLOSE_WINDOW, 0, 0});
+    PostToRuntime(platform, *window, {wire::MSG_STOP_RUNTIME, 0, 0});
+    PostToRuntime(platform, *window, {wire::MSG_CLOSE_WINDOW, 0, 0});
   }
-  const std::uint8_t bytes[] = {frame::REPLY_ACK};
+  const std::uint8_t bytes[] = {wire::REPLY_ACK};
   frame::SendReply(platform, reply, bytes);
 }
 
 void CeReloadScreen(Platform& platform, frame::Request, frame::ReplySlot reply) {
   if (const auto window = FindRuntimeWindow(platform)) {
-    PostToRuntime(platform, *window, {MSG_RELOAD_SCREEN, RELOAD_SCREEN_WPARAM, 0});
+    PostToRuntime(platform, *window, {wire::MSG_RELOAD_SCREEN, wire::RELOAD_SCREEN_WPARAM, 0});
   }
-  const std::uint8_t bytes[] = {frame::REPLY_ACK};
+  const std::uint8_t bytes[] = {wire::REPLY_ACK};
   frame::SendReply(platform, reply, bytes);
 }
 
 void CePostMessage(Platform& platform, frame::Request request, frame::ReplySlot reply) {
-  std::uint8_t bytes[] = {frame::REPLY_ACK, 0};
+  std::uint8_t bytes[] = {wire::REPLY_ACK, 0};
   // Every whole unit is walked: a zero unit lands in its field, where the
   // number conversion stops at it.
   const std::u16string units = frame::WholeUnits(request);
@@ -48,8 +48,8 @@ void CePostMessage(Platform& platform, frame::Request request, frame::ReplySlot 
     const auto asPattern = [](const std::u16string& field) { return static_cast<std::uint32_t>(frame::ParseDecimal(field)); };
     PostToRuntime(platform, *window, {asPattern(fields[0]), asPattern(fields[1]), asPattern(fields[2])});
   } else {
-    bytes[0] = frame::REPLY_NAK;
-    bytes[1] = frame::NAK_NOT_RUNNING;
+    bytes[0] = wire::REPLY_NAK;
+    bytes[1] = wire::NAK_NOT_RUNNING;
   }
   frame::SendReply(platform, reply, bytes);
 }

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "../frame/file_exists.h"
-#include "../frame/reply_codes.h"
 #include "../frame/request_shapes.h"
 #include "marvox/text/letter_case.h"
+#include "marvox/wire/constants.h"
 #include "runtime_window.h"
 
 namespace marvox::runtime {
@@ -41,12 +41,12 @@ bool LaunchRuntime(Platform& platform, std::u16string_view executable,
 
 void CeStartRuntime(Platform& platform, frame::Request request, frame::ReplySlot reply) {
   const std::u16string path = frame::TakeSinglePath(platform, request);
-  std::vector<std::uint8_t> bytes{frame::REPLY_ACK};
+  std::vector<std::uint8_t> bytes{wire::REPLY_ACK};
   if (FindRuntimeWindow(platform)) {
-    bytes = {frame::REPLY_NAK, frame::NAK_ALREADY_RUNNING};
+    bytes = {wire::REPLY_NAK, wire::NAK_ALREADY_RUNNING};
   } else {
     const std::u16string executable = NamesAnExecutable(path) ? path : ResolveRuntimeExecutable(platform, path);
-    if (!LaunchRuntime(platform, executable, std::nullopt)) bytes = {frame::REPLY_NAK, frame::NAK_LAUNCH_FAILED};
+    if (!LaunchRuntime(platform, executable, std::nullopt)) bytes = {wire::REPLY_NAK, wire::NAK_LAUNCH_FAILED};
   }
   frame::SendReply(platform, reply, bytes);
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "marvox/wire/constants.h"
+
 namespace marvox::tasks {
 
 std::optional<TaskChannel> TaskChannel::Open(Platform& platform) {
-  const auto block = platform.sharedMemory.CreateOrOpen(kTaskMappingName, kTaskMappingBytes);
+  const auto block = platform.sharedMemory.CreateOrOpen(wire::kTaskMappingName, wire::kTaskMappingBytes);
   if (!block) return std::nullopt;
   const auto view = platform.sharedMemory.MapView(*block);
   if (!view) {
@@ -42,7 +44,7 @@ bool TaskChannel::HoldExchangeLock() {
 std::uint8_t TaskChannel::Exchange(platform::WindowHandle window, std::uint32_t operation, std::u16string_view name) {
   // A block that someone else made smaller than ours is written only as
   // far as it reaches; one without room for a terminator carries nothing.
-  const std::size_t roomInUnits = std::min<std::size_t>(view_.size, kTaskMappingBytes) / 2;
+  const std::size_t roomInUnits = std::min<std::size_t>(view_.size, wire::kTaskMappingBytes) / 2;
   if (roomInUnits == 0 || !HoldExchangeLock()) return 0;
   const std::size_t units = std::min({name.size(), kMaxTaskNameUnits, roomInUnits - 1});
   for (std::size_t i = 0; i <= units; ++i) {
@@ -50,7 +52,7 @@ std::uint8_t TaskChannel::Exchange(platform::WindowHandle window, std::uint32_t 
     view_.bytes[2 * i] = static_cast<std::uint8_t>(unit & 0xFF);
     view_.bytes[2 * i + 1] = static_cast<std::uint8_t>(unit >> 8);
   }
-  const std::int64_t result = platform_->windows.Send(window, {MSG_MANAGE_TASK, operation, 0});
+  const std::int64_t result = platform_->windows.Send(window, {wire::MSG_MANAGE_TASK, operation, 0});
   return static_cast<std::uint8_t>(result & 0xFF);
 }
 

@@ -11,13 +11,6 @@
 // whose first parameter says what to do with it.
 namespace marvox::tasks {
 
-inline constexpr std::uint32_t MSG_MANAGE_TASK = 1037;
-inline constexpr std::uint32_t TASK_OP_START = 0;
-inline constexpr std::uint32_t TASK_OP_CHECK_RUNNING = 1;
-inline constexpr std::uint32_t TASK_OP_END = 2;
-
-inline constexpr std::u16string_view kTaskMappingName = u"MarvoxManageTaskFileMapping";
-inline constexpr std::uint32_t kTaskMappingBytes = 512;
 inline constexpr std::size_t kMaxTaskNameUnits = 255;  // the terminator always fits
 
 // Held from the write of a call's first name until the runtime's answer to

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "../frame/reply_codes.h"
 #include "../frame/request_shapes.h"
 #include "../runtime/runtime_launch.h"
 #include "../runtime/runtime_window.h"
 #include "marvox/text/utf16.h"
+#include "marvox/wire/constants.h"
 #include "task_channel.h"
 
 namespace marvox::tasks {
@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::size_t kEndTaskBufferBytes = 512;
 constexpr std::size_t kMostStatuses = 256;
-constexpr std::u16string_view kStartCommand = u"/start:";
 
 // One exchange through a channel opened for it; 0 when it cannot be opened.
 std::uint8_t ExchangeOnce(Platform& platform, platform::WindowHandle window, std::uint32_t operation,
@@ -40,25 +39,25 @@ std::vector<std::u16string> SplitTaskNames(std::u16string_view text) {
 }
 
 void CeStartTask(Platform& platform, frame::Request request, frame::ReplySlot reply) {
-  std::uint8_t bytes[] = {frame::REPLY_ACK, 0};
+  std::uint8_t bytes[] = {wire::REPLY_ACK, 0};
   const auto fields = frame::TakeFieldList(platform, request, 2, frame::UnitsWalked::BeforeFirstZero);
   const auto& directory = fields[0];
   const auto& task = fields[1];
   if (const auto window = runtime::FindRuntimeWindow(platform)) {
-    bytes[1] = ExchangeOnce(platform, *window, TASK_OP_START, task);
+    bytes[1] = ExchangeOnce(platform, *window, wire::TASK_OP_START, task);
   } else {
     const auto executable = runtime::ResolveRuntimeExecutable(platform, directory);
-    const std::u16string commandLine = std::u16string(kStartCommand) + task;
+    const std::u16string commandLine = std::u16string(wire::kStartTaskCommand) + task;
     bytes[1] = runtime::LaunchRuntime(platform, executable, commandLine) ? 1 : 0;
   }
   frame::SendReply(platform, reply, bytes);
 }
 
 void CeEndTask(Platform& platform, frame::Request request, frame::ReplySlot reply) {
-  std::uint8_t bytes[] = {frame::REPLY_ACK, 0};
+  std::uint8_t bytes[] = {wire::REPLY_ACK, 0};
   const std::u16string task = frame::TakeSinglePath(platform, request, kEndTaskBufferBytes);
   if (const auto window = runtime::FindRuntimeWindow(platform)) {
-    bytes[1] = ExchangeOnce(platform, *window, TASK_OP_END, task);
+    bytes[1] = ExchangeOnce(platform, *window, wire::TASK_OP_END, task);
   }
   frame::SendReply(platform, reply, bytes);
 }
@@ -71,10 +70,12 @@ void CeCheckTasksRunning(Platform& platform, frame::Request request, frame::Repl
   if (const auto window = runtime::FindRuntimeWindow(platform)) {
     if (auto channel = TaskChannel::Open(platform)) {
       // Every name is asked about, also those past the ones the reply holds.
-      for (std::size_t i = 0; i < names.size(); ++i) statuses[i] = channel->Exchange(*window, TASK_OP_CHECK_RUNNING, names[i]);
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        statuses[i] = channel->Exchange(*window, wire::TASK_OP_CHECK_RUNNING, names[i]);
+      }
     }
   }
-  std::vector<std::uint8_t> bytes{frame::REPLY_ACK, static_cast<std::uint8_t>(names.size() & 0xFF)};
+  std::vector<std::uint8_t> bytes{wire::REPLY_ACK, static_cast<std::uint8_t>(names.size() & 0xFF)};
   bytes.insert(bytes.end(), statuses.begin(), statuses.begin() + static_cast<std::ptrdiff_t>(std::min(names.size(), kMostStatuses)));
   frame::SendReply(platform, reply, bytes);
 }

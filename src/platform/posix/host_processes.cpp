@@ -95,7 +95,7 @@ void HostProcess::Kill() {
 }
 
 void HostProcess::RequestStop(StopRequest how) {
-  if (!exitCode_) kill(static_cast<pid_t>(handle_), how == StopRequest::interrupt ? SIGINT : SIGTERM);
+  if (!exitCode_) kill(static_cast<pid_t>(handle_), how == StopRequest::Interrupt ? SIGINT : SIGTERM);
 }
 
 std::uint32_t ThisProcessId() { return static_cast<std::uint32_t>(getpid()); }

@@ -42,7 +42,7 @@ bool WriteAll(int descriptor, std::string_view contents) {
 
 SecretFileCreation CreateSecretFile(const std::filesystem::path& file, std::string_view contents) {
   std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) return SecretFileCreation::existed;
+  if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) return SecretFileCreation::Existed;
   std::filesystem::create_directories(file.parent_path(), error);
   // Written under a private name first, then linked in place: a reader never
   // sees half a secret, and of two creators the second finds the first's.
@@ -50,13 +50,13 @@ SecretFileCreation CreateSecretFile(const std::filesystem::path& file, std::stri
   const auto staged =
       std::filesystem::path(file).concat(".new." + std::to_string(getpid()) + "." + std::to_string(serial++));
   const int descriptor = open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (descriptor < 0) return SecretFileCreation::failed;
+  if (descriptor < 0) return SecretFileCreation::Failed;
   const bool written = fchmod(descriptor, 0600) == 0 && WriteAll(descriptor, contents);
   close(descriptor);
-  SecretFileCreation outcome = SecretFileCreation::failed;
+  SecretFileCreation outcome = SecretFileCreation::Failed;
   if (written) {
-    if (link(staged.c_str(), file.c_str()) == 0) outcome = SecretFileCreation::created;
-    else if (errno == EEXIST) outcome = SecretFileCreation::existed;
+    if (link(staged.c_str(), file.c_str()) == 0) outcome = SecretFileCreation::Created;
+    else if (errno == EEXIST) outcome = SecretFileCreation::Existed;
   }
   unlink(staged.c_str());
   return outcome;

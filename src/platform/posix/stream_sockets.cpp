@@ -14,12 +14,12 @@ namespace {
 SocketTransfer Outcome(ssize_t moved, std::size_t& count, std::error_code& error) {
   if (moved > 0) {
     count = static_cast<std::size_t>(moved);
-    return SocketTransfer::moved;
+    return SocketTransfer::Moved;
   }
-  if (moved == 0) return SocketTransfer::ended;
-  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return SocketTransfer::waited;
+  if (moved == 0) return SocketTransfer::Ended;
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return SocketTransfer::Waited;
   error = std::error_code(errno, std::system_category());
-  return SocketTransfer::failed;
+  return SocketTransfer::Failed;
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ SocketTransfer Send(std::uintptr_t socket, std::span<const std::uint8_t> bytes, 
   // A peer gone is an error to tell, not a signal that ends the service.
   const auto moved = send(static_cast<int>(socket), bytes.data(), bytes.size(), MSG_NOSIGNAL);
   const auto outcome = Outcome(moved, sent, error);
-  return outcome == SocketTransfer::ended ? SocketTransfer::waited : outcome;
+  return outcome == SocketTransfer::Ended ? SocketTransfer::Waited : outcome;
 }
 
 }  // namespace marvox::platform

@@ -22,9 +22,9 @@ std::array<char16_t, 256> ByteTable() {
 }  // namespace
 
 std::u16string Win32SystemInfo::DecodeCodePageText(std::span<const std::uint8_t> bytes) {
-  static const std::array<char16_t, 256> table = ByteTable();
+  static const std::array<char16_t, 256> kTable = ByteTable();
   std::u16string text(bytes.size(), u'\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = table[bytes[i]];
+  for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = kTable[bytes[i]];
   return text;
 }
 

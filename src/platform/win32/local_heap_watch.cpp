@@ -19,13 +19,13 @@ void Record(HeapEvent event) {
 
 HLOCAL WINAPI RecordingLocalAlloc(UINT flags, SIZE_T bytes) {
   const HLOCAL block = LocalAlloc(flags, bytes);
-  if (block) Record({HeapEvent::Kind::allocated, block, bytes});
+  if (block) Record({HeapEvent::Kind::Allocated, block, bytes});
   return block;
 }
 
 HLOCAL WINAPI RecordingLocalFree(HLOCAL block) {
   // Written down first: once released, the address may be handed out again.
-  if (block) Record({HeapEvent::Kind::released, block, 0});
+  if (block) Record({HeapEvent::Kind::Released, block, 0});
   return LocalFree(block);
 }
 

@@ -49,10 +49,10 @@ bool WriteAll(HANDLE file, std::string_view contents) {
 
 SecretFileCreation CreateSecretFile(const std::filesystem::path& file, std::string_view contents) {
   std::error_code error;
-  if (std::filesystem::exists(file, error)) return SecretFileCreation::existed;
+  if (std::filesystem::exists(file, error)) return SecretFileCreation::Existed;
   std::filesystem::create_directories(file.parent_path(), error);
   auto user = CurrentUser();
-  if (user.empty()) return SecretFileCreation::failed;
+  if (user.empty()) return SecretFileCreation::Failed;
   // One entry: the user, with all access; nothing inherited from the folder.
   const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(SidOf(user));
   std::vector<std::uint8_t> aclBytes(aclSize);
@@ -64,7 +64,7 @@ SecretFileCreation CreateSecretFile(const std::filesystem::path& file, std::stri
       !SetSecurityDescriptorOwner(&descriptor, SidOf(user), FALSE) ||
       !SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
       !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
-    return SecretFileCreation::failed;
+    return SecretFileCreation::Failed;
   }
   SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
   // Written under a private name first, then moved in place: a reader never
@@ -74,14 +74,14 @@ SecretFileCreation CreateSecretFile(const std::filesystem::path& file, std::stri
                                                          std::to_wstring(serial++));
   const HANDLE handle =
       CreateFileW(staged.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return SecretFileCreation::failed;
+  if (handle == INVALID_HANDLE_VALUE) return SecretFileCreation::Failed;
   const bool written = WriteAll(handle, contents);
   CloseHandle(handle);
-  SecretFileCreation outcome = SecretFileCreation::failed;
+  SecretFileCreation outcome = SecretFileCreation::Failed;
   if (written) {
-    if (MoveFileExW(staged.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH)) outcome = SecretFileCreation::created;
+    if (MoveFileExW(staged.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH)) outcome = SecretFileCreation::Created;
     else if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS)
-      outcome = SecretFileCreation::existed;
+      outcome = SecretFileCreation::Existed;
   }
   DeleteFileW(staged.c_str());
   return outcome;

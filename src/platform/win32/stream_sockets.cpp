@@ -18,13 +18,13 @@ bool Ready(std::uintptr_t socket, SHORT events, bool wait = true) {
 SocketTransfer Outcome(int moved, std::size_t& count, std::error_code& error) {
   if (moved > 0) {
     count = static_cast<std::size_t>(moved);
-    return SocketTransfer::moved;
+    return SocketTransfer::Moved;
   }
-  if (moved == 0) return SocketTransfer::ended;
+  if (moved == 0) return SocketTransfer::Ended;
   const int code = WSAGetLastError();
-  if (code == WSAEWOULDBLOCK || code == WSAEINTR) return SocketTransfer::waited;
+  if (code == WSAEWOULDBLOCK || code == WSAEINTR) return SocketTransfer::Waited;
   error = std::error_code(code, std::system_category());
-  return SocketTransfer::failed;
+  return SocketTransfer::Failed;
 }
 
 int Chunk(std::size_t size) { return static_cast<int>(std::min<std::size_t>(size, 1 << 30)); }
@@ -39,7 +39,7 @@ bool PrepareSocketForWaits(std::uintptr_t socket) {
 SocketTransfer Receive(std::uintptr_t socket, std::span<std::uint8_t> into, std::size_t& received,
                        std::error_code& error, bool wait) {
   received = 0;
-  if (!Ready(socket, POLLRDNORM, wait)) return SocketTransfer::waited;
+  if (!Ready(socket, POLLRDNORM, wait)) return SocketTransfer::Waited;
   return Outcome(recv(static_cast<SOCKET>(socket), reinterpret_cast<char*>(into.data()), Chunk(into.size()), 0),
                  received, error);
 }
@@ -50,10 +50,10 @@ SocketTransfer Send(std::uintptr_t socket, std::span<const std::uint8_t> bytes, 
   const auto moved = send(static_cast<SOCKET>(socket), reinterpret_cast<const char*>(bytes.data()), Chunk(bytes.size()), 0);
   if (moved < 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
     Ready(socket, POLLWRNORM);
-    return SocketTransfer::waited;
+    return SocketTransfer::Waited;
   }
   const auto outcome = Outcome(moved, sent, error);
-  return outcome == SocketTransfer::ended ? SocketTransfer::waited : outcome;
+  return outcome == SocketTransfer::Ended ? SocketTransfer::Waited : outcome;
 }
 
 }  // namespace marvox::platform

@@ -57,21 +57,21 @@ void DeviceBoard::Take(State& state, const std::vector<Answer>& answers, Clock::
   state.asked = now;
   const auto& status = answers[0];
   state.status = status.status;
-  if (status.status != Status::done && status.status != Status::negative) {
+  if (status.status != Status::Done && status.status != Status::Negative) {
     state.problem = status.words;
     return;
   }
   state.problem.clear();
   state.seen = now;
-  state.running = status.status == Status::done;
+  state.running = status.status == Status::Done;
   state.runtime = status.words;
   const auto& info = answers[1];
-  if (info.status == Status::done) {
+  if (info.status == Status::Done) {
     state.processor = Text(info.json, "processor");
     state.operatingSystem = Text(info.json, "operatingSystem");
   }
-  if (answers[2].status == Status::done) state.locale = answers[2].words;
-  if (answers[3].status == Status::done) state.version = std::to_string(answers[3].json.value("version", 0));
+  if (answers[2].status == Status::Done) state.locale = answers[2].words;
+  if (answers[3].status == Status::Done) state.version = std::to_string(answers[3].json.value("version", 0));
 }
 
 nlohmann::json DeviceBoard::Refresh(std::chrono::milliseconds wait) {
@@ -102,7 +102,7 @@ nlohmann::json DeviceBoard::View(std::size_t device, Clock::time_point now) cons
     if (!when) return nullptr;
     return std::chrono::duration<double>(now - *when).count();
   };
-  const bool answered = state.asked && (state.status == Status::done || state.status == Status::negative);
+  const bool answered = state.asked && (state.status == Status::Done || state.status == Status::Negative);
   return {
       {"name", inventory.name},
       {"address", inventory.host + ":" + std::to_string(inventory.port)},

@@ -42,7 +42,7 @@ private:
     bool asking = false;
     bool stale = false;  // asked again at the next refresh, however recent
     std::optional<Clock::time_point> asked, seen;  // when last asked; when last answered
-    Status status = Status::failed;                // of the last ask
+    Status status = Status::Failed;                // of the last ask
     std::string problem;                           // why it was not answered
     std::optional<bool> running;
     std::string runtime, processor, operatingSystem, locale, version;

@@ -9,9 +9,9 @@ namespace {
 
 std::string OutcomeName(Outcome outcome) {
   switch (outcome) {
-    case Outcome::done: return "done";
-    case Outcome::negative: return "negative";
-    case Outcome::unexpected: return "unexpected";
+    case Outcome::Done: return "done";
+    case Outcome::Negative: return "negative";
+    case Outcome::Unexpected: return "unexpected";
   }
   return "failed";
 }
@@ -20,14 +20,14 @@ std::string OutcomeName(Outcome outcome) {
 // time is as good as not there.
 Status StatusOf(const ClientFailure& failure, bool welcomed) {
   switch (failure.kind) {
-    case FailureKind::unreachable: return Status::unreachable;
-    case FailureKind::timedOut: return welcomed ? Status::failed : Status::unreachable;
-    case FailureKind::refused:
-      return failure.refusal == protocol::ErrorCode::authenticationFailed ? Status::tokenRefused : Status::failed;
-    case FailureKind::broken:
-    case FailureKind::cancelled: break;
+    case FailureKind::Unreachable: return Status::Unreachable;
+    case FailureKind::TimedOut: return welcomed ? Status::Failed : Status::Unreachable;
+    case FailureKind::Refused:
+      return failure.refusal == protocol::ErrorCode::AuthenticationFailed ? Status::TokenRefused : Status::Failed;
+    case FailureKind::Broken:
+    case FailureKind::Cancelled: break;
   }
-  return Status::failed;
+  return Status::Failed;
 }
 
 Answer Failure(Status status, const std::string& message) { return {status, message, FailureJson(message), {}}; }
@@ -36,11 +36,11 @@ Answer Failure(Status status, const std::string& message) { return {status, mess
 
 std::string_view StatusName(Status status) {
   switch (status) {
-    case Status::done: return "done";
-    case Status::negative: return "negative";
-    case Status::unreachable: return "unreachable";
-    case Status::tokenRefused: return "token refused";
-    case Status::failed: break;
+    case Status::Done: return "done";
+    case Status::Negative: return "negative";
+    case Status::Unreachable: return "unreachable";
+    case Status::TokenRefused: return "token refused";
+    case Status::Failed: break;
   }
   return "failed";
 }
@@ -64,7 +64,7 @@ std::vector<Answer> AskDevice(const InventoryDevice& device, std::span<const Pla
                               std::chrono::milliseconds timeout) {
   std::vector<Answer> answers;
   const auto token = host::ReadServiceToken(device.tokenFile);
-  if (!token.token) return std::vector<Answer>(plans.size(), Failure(Status::failed, token.problem));
+  if (!token.token) return std::vector<Answer>(plans.size(), Failure(Status::Failed, token.problem));
   try {
     ServiceClient client(device.host, device.port, *token.token, timeout);
     for (const Plan* plan : plans) {
@@ -79,9 +79,9 @@ std::vector<Answer> AskDevice(const InventoryDevice& device, std::span<const Pla
         return answers;
       }
       const auto decoded = plan->decode(answer.reply);
-      answer.status = decoded.outcome == Outcome::done       ? Status::done
-                      : decoded.outcome == Outcome::negative ? Status::negative
-                                                             : Status::failed;
+      answer.status = decoded.outcome == Outcome::Done       ? Status::Done
+                      : decoded.outcome == Outcome::Negative ? Status::Negative
+                                                             : Status::Failed;
       answer.words = decoded.words;
       answer.json = DecodedJson(plan->call, decoded, answer.reply);
       answers.push_back(std::move(answer));

@@ -14,13 +14,13 @@
 // dashboard do: every outcome, failures included, is an answer of its own.
 namespace marvox::client {
 
-enum class Status { done, negative, unreachable, tokenRefused, failed };
+enum class Status { Done, Negative, Unreachable, TokenRefused, Failed };
 
 // As the fleet's summary and JSON name them: "done", "token refused"...
 std::string_view StatusName(Status status);
 
 struct Answer {
-  Status status = Status::failed;
+  Status status = Status::Failed;
   // The decoded answer, or what failed, in words.
   std::string words;
   // What marvoxctl --json prints for the call alone.

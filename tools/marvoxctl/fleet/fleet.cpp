@@ -12,8 +12,8 @@
 namespace marvox::client {
 namespace {
 
-constexpr std::array kStatuses = {Status::done, Status::negative, Status::unreachable, Status::tokenRefused,
-                                  Status::failed};
+constexpr std::array kStatuses = {Status::Done, Status::Negative, Status::Unreachable, Status::TokenRefused,
+                                  Status::Failed};
 
 std::string Address(const InventoryDevice& device) { return device.host + ":" + std::to_string(device.port); }
 
@@ -81,7 +81,7 @@ int RunFleet(const Plan& plan, const std::vector<InventoryDevice>& devices, cons
     if (run.trace) {
       err << devices[i].name << ": request " << plan.call << ", " << plan.request.size()
           << " bytes: " << tools::FormatHex(plan.request) << "\n";
-      if (answer.status == Status::done || answer.status == Status::negative || !answer.reply.empty())
+      if (answer.status == Status::Done || answer.status == Status::Negative || !answer.reply.empty())
         err << devices[i].name << ": reply, " << answer.reply.size() << " bytes: " << tools::FormatHex(answer.reply)
             << "\n";
     }
@@ -104,8 +104,8 @@ int RunFleet(const Plan& plan, const std::vector<InventoryDevice>& devices, cons
         << run.audit->file().string() << "\n";
 
   const auto count = [&](Status status) { return counts[static_cast<std::size_t>(status)]; };
-  if (count(Status::unreachable) + count(Status::tokenRefused) + count(Status::failed) > 0) return kExitConnection;
-  return count(Status::negative) > 0 ? kExitNegative : kExitDone;
+  if (count(Status::Unreachable) + count(Status::TokenRefused) + count(Status::Failed) > 0) return kExitConnection;
+  return count(Status::Negative) > 0 ? kExitNegative : kExitDone;
 }
 
 }  // namespace marvox::client

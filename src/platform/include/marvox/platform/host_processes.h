@@ -14,7 +14,7 @@ namespace marvox::platform {
 
 // How an operator asks a program to stop: Ctrl+C at its terminal (SIGINT),
 // or the system's request (SIGTERM).
-enum class StopRequest { interrupt, terminate };
+enum class StopRequest { Interrupt, Terminate };
 
 class HostProcess {
 public:

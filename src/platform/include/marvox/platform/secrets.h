@@ -12,7 +12,7 @@ namespace marvox::platform {
 // it cannot.
 bool FillSecureRandom(std::span<std::uint8_t> bytes);
 
-enum class SecretFileCreation { created, existed, failed };
+enum class SecretFileCreation { Created, Existed, Failed };
 
 // Creates file, and its missing folders, holding contents, readable and
 // writable by the current user only. The file appears whole or not at all;

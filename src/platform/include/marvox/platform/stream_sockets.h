@@ -20,10 +20,10 @@ inline constexpr std::chrono::milliseconds kSocketWaitSlice{50};
 bool PrepareSocketForWaits(std::uintptr_t socket);
 
 enum class SocketTransfer {
-  moved,   // some bytes were read or written
-  waited,  // nothing could move within the slice
-  ended,   // the peer closed the connection (reading only)
-  failed,  // the connection broke: error tells how
+  Moved,   // some bytes were read or written
+  Waited,  // nothing could move within the slice
+  Ended,   // the peer closed the connection (reading only)
+  Failed,  // the connection broke: error tells how
 };
 
 // With wait false, only what has arrived already is read: waited means none.

@@ -18,7 +18,7 @@ std::size_t LocalBlockSize(const void* block);
 
 // What a library did with the local heap.
 struct HeapEvent {
-  enum class Kind { allocated, released };
+  enum class Kind { Allocated, Released };
   Kind kind;
   const void* block;
   std::size_t size;  // of an allocation
