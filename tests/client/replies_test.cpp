@@ -87,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"RegistryValueMissing", DecodeRegistryGet, {6, '2', 0, 0}, Outcome::negative, "does not exist",
          {{"status", "2"}}},
         {"RegistryFailureWithText", DecodeRegistryGet, {6, '2', 'x', 0, 0, 0}, Outcome::unexpected, "", {}},
+        // Cut to whole units this would be "a", terminated.
+        {"RegistryValueOddLength", DecodeRegistryGet, {6, '0', 'a', 0, 0, 0, 0}, Outcome::unexpected, "", {}},
         {"RegistrySet", DecodeRegistrySet, {6, '0'}, Outcome::done, "the value was set", {}},
         {"RegistrySetRootKeyUnknown", DecodeRegistrySet, {6, '1'}, Outcome::negative,
          "the root key is not one of the four", {}},
