@@ -116,8 +116,17 @@ INSTANTIATE_TEST_SUITE_P(
         {"NotRegistered", DecodeRegisterCom, {6, 0}, Outcome::negative, "was not registered", {{"registered", false}}},
         {"RegisterDigitZero", DecodeRegisterCom, {6, '0'}, Outcome::unexpected, "06 30", {}},
         {"Raw", DecodeRaw, {6, 'A'}, Outcome::done, "hex:   06 41", {{"hex", "06 41"}}},
+        {"RawOddLength", DecodeRaw, {'A', 0, 0x7A}, Outcome::done,
+         "utf16: A (malformed: an odd number of bytes; the last, 7A, is half a unit)", {{"hex", "41 00 7A"}}},
     }),
     [](const auto& info) { return info.param.name; });
+
+// Whole units are text as they are, whatever they hold.
+TEST(RawReplyTest, EvenLengthIsNotMalformed) {
+  for (const Bytes& reply : {Bytes{}, Bytes{'A', 0}, Bytes{0x00, 0xD8, 0, 0}}) {
+    EXPECT_EQ(DecodeRaw(reply).words.find("malformed"), std::string::npos) << DecodeRaw(reply).words;
+  }
+}
 
 }  // namespace
 }  // namespace marvox::client

@@ -69,6 +69,15 @@ std::string RegistryStatusWords(std::uint8_t digit, bool reading) {
   return {};
 }
 
+// The reply read as UTF-16LE text. An odd last byte is half a unit, which
+// no text has: said so rather than left out.
+std::string Utf16Words(Reply reply) {
+  std::string words = tools::PrintableUtf16(reply);
+  if (reply.size() % 2 != 0)
+    words += " (malformed: an odd number of bytes; the last, " + tools::FormatHex(reply.last(1)) + ", is half a unit)";
+  return words;
+}
+
 }  // namespace
 
 Decoded DecodeRuntimeStatus(Reply reply) {
@@ -239,7 +248,7 @@ Decoded DecodeRegisterCom(Reply reply) {
 
 Decoded DecodeRaw(Reply reply) {
   return Done("reply " + std::to_string(reply.size()) + " bytes\n  hex:   " + tools::FormatHex(reply) +
-                  "\n  8-bit: " + tools::PrintableBytes(reply) + "\n  utf16: " + tools::PrintableUtf16(reply),
+                  "\n  8-bit: " + tools::PrintableBytes(reply) + "\n  utf16: " + Utf16Words(reply),
               {{"hex", tools::FormatHex(reply)}});
 }
 
