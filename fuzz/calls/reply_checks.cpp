@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "bytes.h"
+#include "marvox/text/utf16.h"
 #include "replies.h"
 
 namespace marvox::fuzz {
@@ -19,13 +20,9 @@ constexpr std::size_t kMaxTaskStatuses = 256;
 // The names that CeCheckTasksRunning asks about: one for each TAB of its
 // text, the whole units before the first zero unit.
 std::size_t TaskNameCount(Reply request) {
-  std::size_t names = 0;
-  for (std::size_t i = 0; i + 1 < request.size(); i += 2) {
-    const auto unit = static_cast<char16_t>(request[i] | (request[i + 1] << 8));
-    if (unit == 0) break;
-    if (unit == kTab) ++names;
-  }
-  return names;
+  const auto units = text::FromUtf16Le(request, text::OddLastByte::Dropped);
+  const auto beforeZero = text::UpToFirstZero(units);
+  return static_cast<std::size_t>(std::count(beforeZero.begin(), beforeZero.end(), kTab));
 }
 
 using Decoder = std::function<Decoded(Reply request, Reply reply)>;

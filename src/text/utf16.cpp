@@ -1,8 +1,5 @@
 #include "marvox/text/utf16.h"
 
-#include <bit>
-#include <cstring>
-
 namespace marvox::text {
 namespace {
 
@@ -81,11 +78,17 @@ void AppendUtf16Le(std::vector<std::uint8_t>& bytes, std::u16string_view text) {
   if constexpr (std::endian::native == std::endian::little) {
     if (!text.empty()) std::memcpy(bytes.data() + end, text.data(), 2 * text.size());
   } else {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      bytes[end + 2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
-      bytes[end + 2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
-    }
+    for (std::size_t i = 0; i < text.size(); ++i) WriteLe16(bytes.data() + end + 2 * i, text[i]);
   }
+}
+
+std::u16string FromUtf16Le(std::span<const std::uint8_t> bytes, OddLastByte oddLastByte) {
+  const std::size_t whole = bytes.size() / 2;
+  const bool odd = bytes.size() % 2 != 0 && oddLastByte == OddLastByte::LowByteOfUnit;
+  std::u16string units(whole + (odd ? 1 : 0), u'\0');
+  ReadUtf16LeUnits(bytes.data(), whole, units.data());
+  if (odd) units.back() = bytes.back();
+  return units;
 }
 
 std::u16string_view UpToFirstZero(std::u16string_view units) {

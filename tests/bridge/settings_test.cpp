@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"MisspeltKey", "[bridge]\nprot = 9871\n", {}, "there is no setting prot"},
         {"LineWithoutEquals", "[bridge]\nhost\n", {}, "no '=' in host"},
         {"NotText", "[bridge]\nhost = \xC3\x28\n", {}, "neither UTF-8 nor UTF-16"},
+        {"Utf16UnpairedSurrogate", Utf16File(u"[bridge]\r\nhost = \xD800\r\n"), {}, "neither UTF-8 nor UTF-16"},
+        {"Utf16HalfAUnitAtTheEnd", Utf16File(u"[bridge]\r\nport = 9871\r\n") + "\n", {}, "neither UTF-8 nor UTF-16"},
     }),
     [](const auto& info) { return info.param.name; });
 

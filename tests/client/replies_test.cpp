@@ -87,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"RegistryValueMissing", DecodeRegistryGet, {6, '2', 0, 0}, Outcome::Negative, "does not exist",
          {{"status", "2"}}},
         {"RegistryFailureWithText", DecodeRegistryGet, {6, '2', 'x', 0, 0, 0}, Outcome::Unexpected, "", {}},
+        // Cut to whole units this would be "a", terminated.
+        {"RegistryValueOddLength", DecodeRegistryGet, {6, '0', 'a', 0, 0, 0, 0}, Outcome::Unexpected, "", {}},
         {"RegistrySet", DecodeRegistrySet, {6, '0'}, Outcome::Done, "the value was set", {}},
         {"RegistrySetRootKeyUnknown", DecodeRegistrySet, {6, '1'}, Outcome::Negative,
          "the root key is not one of the four", {}},
@@ -114,8 +116,17 @@ INSTANTIATE_TEST_SUITE_P(
         {"NotRegistered", DecodeRegisterCom, {6, 0}, Outcome::Negative, "was not registered", {{"registered", false}}},
         {"RegisterDigitZero", DecodeRegisterCom, {6, '0'}, Outcome::Unexpected, "06 30", {}},
         {"Raw", DecodeRaw, {6, 'A'}, Outcome::Done, "hex:   06 41", {{"hex", "06 41"}}},
+        {"RawOddLength", DecodeRaw, {'A', 0, 0x7A}, Outcome::Done,
+         "utf16: A (malformed: an odd number of bytes; the last, 7A, is half a unit)", {{"hex", "41 00 7A"}}},
     }),
     [](const auto& info) { return info.param.name; });
+
+// Whole units are text as they are, whatever they hold.
+TEST(RawReplyTest, EvenLengthIsNotMalformed) {
+  for (const Bytes& reply : {Bytes{}, Bytes{'A', 0}, Bytes{0x00, 0xD8, 0, 0}}) {
+    EXPECT_EQ(DecodeRaw(reply).words.find("malformed"), std::string::npos) << DecodeRaw(reply).words;
+  }
+}
 
 }  // namespace
 }  // namespace marvox::client

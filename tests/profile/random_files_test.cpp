@@ -60,9 +60,8 @@ Decoded DecodeAll(const std::string& bytes, Platform& platform) {
   const bool wide = mark || bytes.empty() || byte(0) == 0 || bytes.size() < 2 || byte(1) == 0;
   Decoded decoded{{}, wide};
   if (wide) {
-    for (std::size_t i = mark ? 2 : 0; i + 1 < bytes.size(); i += 2) {
-      decoded.units += static_cast<char16_t>(byte(i) | byte(i + 1) << 8);
-    }
+    const std::span all(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    decoded.units = text::FromUtf16Le(all.subspan(mark ? 2 : 0), text::OddLastByte::Dropped);
   } else {
     decoded.units = platform.system.DecodeCodePageText({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   }

@@ -41,11 +41,7 @@ inline std::string Hex(std::uint64_t number) {
 
 // A value's data as text, up to its first zero unit.
 inline std::u16string TextOf(const Bytes& data) {
-  std::u16string text;
-  for (std::size_t i = 0; i + 1 < data.size() && (data[i] | data[i + 1]) != 0; i += 2) {
-    text += static_cast<char16_t>(data[i] | data[i + 1] << 8);
-  }
-  return text;
+  return std::u16string(text::UpToFirstZero(text::FromUtf16Le(data, text::OddLastByte::Dropped)));
 }
 
 // "key path|value name" and the value's text.

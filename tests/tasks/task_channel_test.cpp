@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "marvox/text/utf16.h"
 #include "module_calls.h"
 #include "stand_in_runtime.h"
 
@@ -30,10 +31,10 @@ protected:
     if (!block) return {};
     const auto view = shared.MapView(*block);
     std::u16string units;
-    for (std::size_t i = 0; view && i < count; ++i) {
-      units += static_cast<char16_t>(view->bytes[2 * i] | (view->bytes[2 * i + 1] << 8));
+    if (view) {
+      units = text::FromUtf16Le({view->bytes, 2 * count}, text::OddLastByte::Dropped);
+      shared.Unmap(*view);
     }
-    if (view) shared.Unmap(*view);
     shared.Close(*block);
     return units;
   }

@@ -60,10 +60,8 @@ std::string PrintableBytes(std::span<const std::uint8_t> bytes) {
 }
 
 std::string PrintableUtf16(std::span<const std::uint8_t> bytes) {
-  std::u16string units;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) units += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
   std::string text;
-  for (const char16_t unit : units) {
+  for (const char16_t unit : text::FromUtf16Le(bytes, text::OddLastByte::Dropped)) {
     if (unit == 0) {
       text += "\\0";
     } else if (unit == 9) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "bytes.h"
+#include "marvox/text/little_endian.h"
 #include "marvox/text/utf16.h"
 #include "marvox/wire/constants.h"
 
@@ -27,18 +28,7 @@ Decoded Unexpected(Reply reply) {
   return {Outcome::Unexpected, "the reply is not one this call gives: " + tools::FormatHex(reply), {}};
 }
 
-std::int32_t Int32(Reply bytes) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-                                   (static_cast<std::uint32_t>(bytes[2]) << 16) |
-                                   (static_cast<std::uint32_t>(bytes[3]) << 24));
-}
-
-std::u16string Units(Reply bytes) {
-  std::u16string units;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-    units += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-  return units;
-}
+std::int32_t Int32(Reply bytes) { return static_cast<std::int32_t>(text::ReadLe32(bytes.data())); }
 
 // Text from the device; a unit that UTF-8 cannot carry shows as U+FFFD.
 std::string Utf8(std::u16string_view units) {
@@ -51,7 +41,7 @@ std::string Utf8(std::u16string_view units) {
 // UTF-16 text that ends in exactly one zero unit and holds none before it.
 std::optional<std::string> TerminatedText(Reply bytes) {
   if (bytes.size() % 2 != 0 || bytes.size() < 2) return std::nullopt;
-  const auto units = Units(bytes);
+  const auto units = text::FromUtf16Le(bytes, text::OddLastByte::Dropped);
   if (units.back() != 0 || units.find(u'\0') != units.size() - 1) return std::nullopt;
   return Utf8(std::u16string_view(units).substr(0, units.size() - 1));
 }
@@ -74,6 +64,15 @@ std::string RegistryStatusWords(std::uint8_t digit, bool reading) {
                              : "the key could not be created or opened, or the value could not be stored";
   }
   return {};
+}
+
+// The reply read as UTF-16LE text. An odd last byte is half a unit, which
+// no text has: said so rather than left out.
+std::string Utf16Words(Reply reply) {
+  std::string words = tools::PrintableUtf16(reply);
+  if (reply.size() % 2 != 0)
+    words += " (malformed: an odd number of bytes; the last, " + tools::FormatHex(reply.last(1)) + ", is half a unit)";
+  return words;
 }
 
 }  // namespace
@@ -246,7 +245,7 @@ Decoded DecodeRegisterCom(Reply reply) {
 
 Decoded DecodeRaw(Reply reply) {
   return Done("reply " + std::to_string(reply.size()) + " bytes\n  hex:   " + tools::FormatHex(reply) +
-                  "\n  8-bit: " + tools::PrintableBytes(reply) + "\n  utf16: " + tools::PrintableUtf16(reply),
+                  "\n  8-bit: " + tools::PrintableBytes(reply) + "\n  utf16: " + Utf16Words(reply),
               {{"hex", tools::FormatHex(reply)}});
 }
 

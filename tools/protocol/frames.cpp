@@ -2,17 +2,10 @@
 
 #include <algorithm>
 
+#include "marvox/text/little_endian.h"
+
 namespace marvox::protocol {
 namespace {
-
-void PutU16(Bytes& bytes, std::uint16_t value) {
-  bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
-  bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-std::uint16_t GetU16(std::span<const std::uint8_t> bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
 
 Bytes Join(std::initializer_list<std::span<const std::uint8_t>> parts) {
   Bytes joined;
@@ -50,28 +43,28 @@ std::string Describe(ErrorCode code) {
 }
 
 std::uint32_t FrameLength(std::span<const std::uint8_t, kHeaderBytes> header) {
-  return static_cast<std::uint32_t>(header[0]) | (static_cast<std::uint32_t>(header[1]) << 8) |
-         (static_cast<std::uint32_t>(header[2]) << 16) | (static_cast<std::uint32_t>(header[3]) << 24);
+  return text::ReadLe32(header.data());
 }
 
 Bytes EncodeFrame(FrameKind kind, std::span<const std::uint8_t> body) {
   const auto length = static_cast<std::uint32_t>(body.size() + 1);
-  Bytes frame{static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-              static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24),
-              static_cast<std::uint8_t>(kind)};
+  Bytes frame;
+  frame.reserve(kHeaderBytes + length);
+  text::AppendLe32(frame, length);
+  frame.push_back(static_cast<std::uint8_t>(kind));
   frame.insert(frame.end(), body.begin(), body.end());
   return frame;
 }
 
 Bytes EncodeHello(std::string_view token, std::uint16_t version) {
   Bytes versionBytes;
-  PutU16(versionBytes, version);
+  text::AppendLe16(versionBytes, version);
   return EncodeFrame(FrameKind::Hello, Join({kMagic, versionBytes, AsBytes(token)}));
 }
 
 Bytes EncodeWelcome() {
   Bytes body;
-  PutU16(body, kVersion);
+  text::AppendLe16(body, kVersion);
   return EncodeFrame(FrameKind::Welcome, body);
 }
 
@@ -85,7 +78,7 @@ Bytes EncodeReply(std::span<const std::uint8_t> reply) { return EncodeFrame(Fram
 
 Bytes EncodeError(ErrorCode code, std::string_view message) {
   Bytes codeBytes;
-  PutU16(codeBytes, static_cast<std::uint16_t>(code));
+  text::AppendLe16(codeBytes, static_cast<std::uint16_t>(code));
   return EncodeFrame(FrameKind::Error, Join({codeBytes, AsBytes(message)}));
 }
 
@@ -93,7 +86,7 @@ std::optional<Hello> DecodeHello(std::span<const std::uint8_t> body) {
   if (body.size() < kMagic.size() + 2 || !std::equal(kMagic.begin(), kMagic.end(), body.begin())) return std::nullopt;
   const auto token = body.subspan(kMagic.size() + 2);
   if (token.size() > kMaxTokenBytes) return std::nullopt;
-  return Hello{GetU16(body.subspan(kMagic.size())), std::string(token.begin(), token.end())};
+  return Hello{text::ReadLe16(body.data() + kMagic.size()), std::string(token.begin(), token.end())};
 }
 
 std::variant<Call, ErrorCode> DecodeCall(std::span<const std::uint8_t> body) {
@@ -108,13 +101,13 @@ std::variant<Call, ErrorCode> DecodeCall(std::span<const std::uint8_t> body) {
 
 std::optional<std::uint16_t> DecodeWelcome(std::span<const std::uint8_t> body) {
   if (body.size() != 2) return std::nullopt;
-  return GetU16(body);
+  return text::ReadLe16(body.data());
 }
 
 std::optional<Error> DecodeError(std::span<const std::uint8_t> body) {
   if (body.size() < 2) return std::nullopt;
   const auto message = body.subspan(2);
-  return Error{static_cast<ErrorCode>(GetU16(body)), std::string(message.begin(), message.end())};
+  return Error{static_cast<ErrorCode>(text::ReadLe16(body.data())), std::string(message.begin(), message.end())};
 }
 
 }  // namespace marvox::protocol

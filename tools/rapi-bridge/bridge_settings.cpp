@@ -27,10 +27,10 @@ bool SameWord(std::string_view left, std::string_view right) {
 
 std::optional<std::string> AsUtf8(std::string_view bytes) {
   if (bytes.starts_with("\xFF\xFE")) {
-    std::u16string units;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-      units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    return text::ToUtf8(units);
+    const std::span afterMark(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 2, bytes.size() - 2);
+    // Half a unit at the end is no more text than an unpaired surrogate.
+    if (afterMark.size() % 2 != 0) return std::nullopt;
+    return text::ToUtf8(text::FromUtf16Le(afterMark, text::OddLastByte::Dropped));
   }
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   if (!text::FromUtf8(bytes)) return std::nullopt;

@@ -10,6 +10,7 @@
 #include "marvox/sim/device.h"
 #include "marvox/sim/registry.h"
 #include "marvox/text/letter_case.h"
+#include "marvox/text/little_endian.h"
 #include "marvox/text/utf16.h"
 
 namespace marvox::simulator {
@@ -47,8 +48,7 @@ std::string Describe(std::uint32_t type, const std::vector<std::uint8_t>& data) 
     return TypeName(type) + " \"" + tools::PrintableUtf16(std::span(data).first(end)) + "\"";
   }
   if (type == platform::kRegistryNumber32 && data.size() == 4) {
-    return TypeName(type) + " " +
-           std::to_string(data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::uint32_t>(data[3]) << 24);
+    return TypeName(type) + " " + std::to_string(text::ReadLe32(data.data()));
   }
   return TypeName(type) + " " + (data.empty() ? "(empty)" : tools::FormatHex(data));
 }
@@ -129,8 +129,7 @@ int Set(const KeyName& key, const std::u16string& name, const RegistryOptions& o
       return 2;
     }
     type = platform::kRegistryNumber32;
-    data = {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
-            static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)};
+    text::AppendLe32(data, number);
   } else {
     const auto text = text::FromUtf8(options.data);
     if (!text) {

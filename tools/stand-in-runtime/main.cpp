@@ -35,13 +35,9 @@ std::string ReadFile(const fs::path& path) {
 
 // The zero-terminated name at the start of the runtime's own view.
 std::u16string ReadTaskName(const platform::SharedView& view) {
-  std::u16string name;
-  for (std::size_t at = 0; at + 1 < std::min<std::size_t>(view.size, wire::kTaskMappingBytes); at += 2) {
-    const auto unit = static_cast<char16_t>(view.bytes[at] | (view.bytes[at + 1] << 8));
-    if (unit == 0) break;
-    name += unit;
-  }
-  return name;
+  const auto units = text::FromUtf16Le({view.bytes, std::min<std::size_t>(view.size, wire::kTaskMappingBytes)},
+                                      text::OddLastByte::Dropped);
+  return std::u16string(text::UpToFirstZero(units));
 }
 
 }  // namespace

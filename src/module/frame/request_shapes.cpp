@@ -9,26 +9,20 @@ namespace {
 
 constexpr char16_t kTab = 9;
 
-std::u16string UnitsOf(const std::uint8_t* bytes, std::size_t byteCount) {
-  std::u16string units(byteCount / 2, u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-  }
-  return units;
-}
-
 // A request block the service failed to hand over holds no bytes.
 std::size_t UsableSize(Request request) { return request.bytes ? request.size : 0; }
 
 }  // namespace
 
-std::u16string WholeUnits(Request request) { return UnitsOf(request.bytes, UsableSize(request) & ~std::size_t{1}); }
+std::u16string WholeUnits(Request request) {
+  return text::FromUtf16Le({request.bytes, UsableSize(request)}, text::OddLastByte::Dropped);
+}
 
 std::u16string TakeSinglePath(Platform& platform, Request request, std::size_t bufferBytes) {
   std::vector<std::uint8_t> buffer(bufferBytes, 0);
   std::copy_n(request.bytes, std::min<std::size_t>(UsableSize(request), bufferBytes), buffer.begin());
   ReleaseRequest(platform, request);
-  return std::u16string(text::UpToFirstZero(UnitsOf(buffer.data(), buffer.size())));
+  return std::u16string(text::UpToFirstZero(text::FromUtf16Le(buffer, text::OddLastByte::Dropped)));
 }
 
 std::vector<std::u16string> SplitFieldList(std::u16string_view units, std::size_t fieldCount) {

@@ -5,6 +5,7 @@
 
 #include "../frame/whitespace.h"
 #include "marvox/text/unit_search.h"
+#include "marvox/text/utf16.h"
 
 namespace marvox::profile {
 
@@ -74,7 +75,7 @@ std::size_t FileText::Decode(const std::uint8_t* bytes, std::size_t units, char1
   std::size_t written = 0;
   ForEachKeptRun(bytes, units, [&](std::size_t first, std::size_t count) {
     if (wide_) {
-      std::memcpy(into + written, bytes + 2 * first, 2 * count);
+      text::ReadUtf16LeUnits(bytes + 2 * first, count, into + written);
     } else {
       for (std::size_t i = 0; i < count; ++i) into[written + i] = table_[bytes[first + i]];
     }
@@ -90,11 +91,7 @@ void FileText::AppendRun(const std::uint8_t* bytes, std::size_t units, std::vect
     std::memcpy(into.data() + end, bytes, 2 * units);
     return;
   }
-  for (std::size_t i = 0; i < units; ++i) {
-    const char16_t unit = table_[bytes[i]];
-    into[end + 2 * i] = static_cast<std::uint8_t>(unit);
-    into[end + 2 * i + 1] = static_cast<std::uint8_t>(unit >> 8);
-  }
+  for (std::size_t i = 0; i < units; ++i) text::WriteLe16(into.data() + end + 2 * i, table_[bytes[i]]);
 }
 
 void FileText::AppendUtf16Le(const std::uint8_t* bytes, std::size_t units, std::vector<std::uint8_t>& into) const {

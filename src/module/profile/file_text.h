@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "marvox/text/little_endian.h"
+
 namespace marvox::profile {
 
 // How the bytes of a profile file are its text: UTF-16LE code units, or
@@ -23,7 +25,7 @@ public:
   bool IsWide() const { return wide_; }
   std::uint32_t UnitBytes() const { return wide_ ? 2 : 1; }
   char16_t At(const std::uint8_t* bytes, std::size_t index) const {
-    return wide_ ? static_cast<char16_t>(bytes[2 * index] | bytes[2 * index + 1] << 8) : table_[bytes[index]];
+    return wide_ ? text::ReadLe16(bytes + 2 * index) : table_[bytes[index]];
   }
 
   static bool IsDropped(char16_t unit) { return unit == u'\r' || unit == 0; }

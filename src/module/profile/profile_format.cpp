@@ -2,6 +2,7 @@
 
 #include "../frame/request_shapes.h"
 #include "../frame/whitespace.h"
+#include "marvox/text/little_endian.h"
 #include "marvox/text/utf16.h"
 
 namespace marvox::profile {
@@ -28,8 +29,7 @@ std::u16string_view TrimmedView(std::u16string_view text) {
 }
 
 void AppendInt32(std::vector<std::uint8_t>& reply, std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  for (int shift = 0; shift < 32; shift += 8) reply.push_back(static_cast<std::uint8_t>(bits >> shift));
+  text::AppendLe32(reply, static_cast<std::uint32_t>(value));
 }
 
 }  // namespace marvox::profile

@@ -37,13 +37,7 @@ std::u16string KeyPathOf(const std::vector<std::u16string>& fields) {
 // The text of the bytes read, before its first zero unit or up to their end;
 // an odd last byte is a unit whose high byte is 0.
 std::u16string ValueText(std::span<const std::uint8_t> read) {
-  std::u16string text;
-  for (std::size_t i = 0; i < read.size(); i += 2) {
-    const auto unit = static_cast<char16_t>(read[i] | (i + 1 < read.size() ? read[i + 1] << 8 : 0));
-    if (unit == 0) break;
-    text += unit;
-  }
-  return text;
+  return std::u16string(text::UpToFirstZero(text::FromUtf16Le(read, text::OddLastByte::LowByteOfUnit)));
 }
 
 }  // namespace

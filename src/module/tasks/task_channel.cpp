@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "marvox/wire/constants.h"
+#include "marvox/text/little_endian.h"
 
 namespace marvox::tasks {
 
@@ -48,9 +49,7 @@ std::uint8_t TaskChannel::Exchange(platform::WindowHandle window, std::uint32_t 
   if (roomInUnits == 0 || !HoldExchangeLock()) return 0;
   const std::size_t units = std::min({name.size(), kMaxTaskNameUnits, roomInUnits - 1});
   for (std::size_t i = 0; i <= units; ++i) {
-    const char16_t unit = i < units ? name[i] : u'\0';
-    view_.bytes[2 * i] = static_cast<std::uint8_t>(unit & 0xFF);
-    view_.bytes[2 * i + 1] = static_cast<std::uint8_t>(unit >> 8);
+    text::WriteLe16(view_.bytes + 2 * i, i < units ? name[i] : u'\0');
   }
   const std::int64_t result = platform_->windows.Send(window, {wire::MSG_MANAGE_TASK, operation, 0});
   return static_cast<std::uint8_t>(result & 0xFF);
