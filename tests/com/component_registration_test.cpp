@@ -1,4 +1,4 @@
-#include "device/component_registration.h"
+#include "system/component_registration.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "forwarding.h"
-#include "frame/file_exists.h"
+#include "call/file_exists.h"
 #include "journal.h"
 #include "marvox/platform/host_modules.h"
 #include "marvox/platform/host_processes.h"

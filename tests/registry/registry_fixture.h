@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "forwarding.h"
-#include "frame/call_frame.h"
+#include "call/call_body.h"
 #include "marvox/text/utf16.h"
 #include "call_body.h"
 #include "module_calls.h"

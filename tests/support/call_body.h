@@ -1,7 +1,7 @@
 #pragma once
 #include <algorithm>
 
-#include "frame/call_frame.h"
+#include "call/call_body.h"
 #include "module_calls.h"
 
 namespace marvox::testing {

@@ -1,6 +1,6 @@
 // The exported remote calls: each binds its body to the linked platform.
-#include "../device/component_registration.h"
-#include "../device/device_info.h"
+#include "../system/component_registration.h"
+#include "../system/device_info.h"
 #include "../registry/registry_calls.h"
 #include "../profile/profile_read.h"
 #include "../profile/profile_write.h"

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "../frame/call_frame.h"
+#include "../call/call_body.h"
 
 // Starting the runtime's executable.
 namespace marvox::runtime {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "../frame/reply_codes.h"
-#include "../frame/request_shapes.h"
+#include "../call/reply_codes.h"
+#include "../call/request_shapes.h"
 #include "../runtime/runtime_launch.h"
 #include "../runtime/runtime_window.h"
 #include "marvox/text/utf16.h"

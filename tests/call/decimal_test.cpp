@@ -1,4 +1,4 @@
-#include "frame/decimal.h"
+#include "call/decimal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frame/request_shapes.h"
+#include "call/request_shapes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frame/whitespace.h"
+#include "call/whitespace.h"
 
 #include <gtest/gtest.h>
 

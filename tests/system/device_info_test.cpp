@@ -1,4 +1,4 @@
-#include "device/device_info.h"
+#include "system/device_info.h"
 
 #include <gtest/gtest.h>
 

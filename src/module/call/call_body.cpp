@@ -1,4 +1,4 @@
-#include "call_frame.h"
+#include "call_body.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "call_frame.h"
+#include "call_body.h"
 
 // The three shapes of requests: none, a single path, a field list.
 namespace marvox::frame {

@@ -1,4 +1,4 @@
-#include "frame/file_exists.h"
+#include "call/file_exists.h"
 
 #include <gtest/gtest.h>
 

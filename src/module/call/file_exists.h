@@ -1,5 +1,5 @@
 #pragma once
-#include "call_frame.h"
+#include "call_body.h"
 
 namespace marvox::frame {
 
