@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace marvox::frame {
+namespace marvox::call {
 namespace {
 
 struct DecimalCase {
@@ -39,4 +39,4 @@ INSTANTIATE_TEST_SUITE_P(Texts, DecimalTest,
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace marvox::frame
+}  // namespace marvox::call

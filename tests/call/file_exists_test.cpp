@@ -7,7 +7,7 @@
 #include "forwarding.h"
 #include "test_device.h"
 
-namespace marvox::frame {
+namespace marvox::call {
 namespace {
 
 class FileExistsTest : public testing::DeviceTest {};
@@ -63,4 +63,4 @@ TEST_F(FileExistsTest, ClosesEverySearchItOpens) {
 }
 
 }  // namespace
-}  // namespace marvox::frame
+}  // namespace marvox::call

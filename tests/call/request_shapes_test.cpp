@@ -5,7 +5,7 @@
 #include "module_calls.h"
 #include "test_device.h"
 
-namespace marvox::frame {
+namespace marvox::call {
 namespace {
 
 using testing::Bytes;
@@ -116,4 +116,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace marvox::frame
+}  // namespace marvox::call

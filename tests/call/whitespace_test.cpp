@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace marvox::frame {
+namespace marvox::call {
 namespace {
 
 struct TrimCase {
@@ -52,4 +52,4 @@ TEST(TrimTest, TextWithoutLeadingWhiteSpaceIsNotMoved) {
 }
 
 }  // namespace
-}  // namespace marvox::frame
+}  // namespace marvox::call

@@ -6,7 +6,7 @@
 #include "module_calls.h"
 #include "test_device.h"
 
-namespace marvox::device {
+namespace marvox::system {
 namespace {
 
 using testing::Bytes;
@@ -119,4 +119,4 @@ TEST_F(DeviceInfoTest, CallsWithoutRequestIgnoreWhateverTheyAreHanded) {
 }
 
 }  // namespace
-}  // namespace marvox::device
+}  // namespace marvox::system

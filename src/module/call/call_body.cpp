@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace marvox::frame {
+namespace marvox::call {
 
 void ReleaseRequest(Platform& platform, Request request) { platform.heap.Release(request.bytes); }
 
@@ -13,4 +13,4 @@ void SendReply(Platform& platform, ReplySlot reply, std::span<const std::uint8_t
   *reply.size = block ? static_cast<std::uint32_t>(bytes.size()) : 0;
 }
 
-}  // namespace marvox::frame
+}  // namespace marvox::call

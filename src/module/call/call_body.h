@@ -6,7 +6,7 @@
 
 // What every remote call shares: the request it is handed, the slot its
 // reply goes into, and how both are released and allocated.
-namespace marvox::frame {
+namespace marvox::call {
 
 struct Request {
   std::uint32_t size;
@@ -27,4 +27,4 @@ void ReleaseRequest(Platform& platform, Request request);
 // bytes. When memory runs out the slot gets no block and a length of 0.
 void SendReply(Platform& platform, ReplySlot reply, std::span<const std::uint8_t> bytes);
 
-}  // namespace marvox::frame
+}  // namespace marvox::call

@@ -2,7 +2,7 @@
 
 #include "whitespace.h"
 
-namespace marvox::frame {
+namespace marvox::call {
 
 std::int32_t ParseDecimal(std::u16string_view text) {
   std::size_t i = 0;
@@ -14,4 +14,4 @@ std::int32_t ParseDecimal(std::u16string_view text) {
   return static_cast<std::int32_t>(negative ? 0u - value : value);
 }
 
-}  // namespace marvox::frame
+}  // namespace marvox::call

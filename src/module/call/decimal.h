@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace marvox::frame {
+namespace marvox::call {
 
 // The platform's wide-text to integer conversion: leading white space is
 // skipped, one '+' or '-' is taken, then decimal digits up to the first other
@@ -10,4 +10,4 @@ namespace marvox::frame {
 // bits, so 4294967295 and -1 give the same pattern.
 std::int32_t ParseDecimal(std::u16string_view text);
 
-}  // namespace marvox::frame
+}  // namespace marvox::call

@@ -1,6 +1,6 @@
 #include "file_exists.h"
 
-namespace marvox::frame {
+namespace marvox::call {
 
 bool FileExists(Platform& platform, const char16_t* path) {
   if (!path) return false;
@@ -11,4 +11,4 @@ bool FileExists(Platform& platform, const char16_t* path) {
   return (first.attributes & platform::kFileAttributeDirectory) == 0;
 }
 
-}  // namespace marvox::frame
+}  // namespace marvox::call

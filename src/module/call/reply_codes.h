@@ -2,7 +2,7 @@
 #include <cstdint>
 
 // The first byte of a reply, and the refusal codes that follow REPLY_NAK.
-namespace marvox::frame {
+namespace marvox::call {
 
 inline constexpr std::uint8_t REPLY_ACK = 6;
 inline constexpr std::uint8_t REPLY_NAK = 21;
@@ -11,4 +11,4 @@ inline constexpr std::uint8_t NAK_LAUNCH_FAILED = 11;
 inline constexpr std::uint8_t NAK_ALREADY_RUNNING = 13;
 inline constexpr std::uint8_t NAK_NOT_RUNNING = 14;
 
-}  // namespace marvox::frame
+}  // namespace marvox::call

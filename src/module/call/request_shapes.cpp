@@ -4,7 +4,7 @@
 
 #include "marvox/text/utf16.h"
 
-namespace marvox::frame {
+namespace marvox::call {
 namespace {
 
 constexpr char16_t kTab = 9;
@@ -53,4 +53,4 @@ std::vector<std::u16string> TakeFieldList(Platform& platform, Request request, s
   return SplitFieldList(units, fieldCount);
 }
 
-}  // namespace marvox::frame
+}  // namespace marvox::call

@@ -7,7 +7,7 @@
 #include "call_body.h"
 
 // The three shapes of requests: none, a single path, a field list.
-namespace marvox::frame {
+namespace marvox::call {
 
 // The path buffer of the single-path calls: 522 bytes, 261 units.
 inline constexpr std::size_t kPathBufferBytes = 522;
@@ -37,4 +37,4 @@ std::vector<std::u16string> SplitFieldList(std::u16string_view units, std::size_
 std::vector<std::u16string> TakeFieldList(Platform& platform, Request request, std::size_t fieldCount,
                                           UnitsWalked walked);
 
-}  // namespace marvox::frame
+}  // namespace marvox::call

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace marvox::frame {
+namespace marvox::call {
 
 void TrimWhitespace(char16_t* text) {
   if (!text || text[0] == 0) return;
@@ -21,4 +21,4 @@ void TrimWhitespace(char16_t* text) {
   text[end] = 0;
 }
 
-}  // namespace marvox::frame
+}  // namespace marvox::call

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace marvox::frame {
+namespace marvox::call {
 
 // White space as the profile files and number fields know it, the same on
 // both builds: TAB, LF, VT, FF, CR and the blank.
@@ -11,4 +11,4 @@ inline bool IsWhiteSpace(char16_t unit) { return (unit >= 9 && unit <= 13) || un
 // A null pointer and the empty text are left alone.
 void TrimWhitespace(char16_t* text);
 
-}  // namespace marvox::frame
+}  // namespace marvox::call

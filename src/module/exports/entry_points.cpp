@@ -19,7 +19,7 @@ namespace {
 
 // No exception may leave the module: one that reaches here (memory ran out)
 // ends the call with no reply block, as when the reply cannot be allocated.
-void RunCall(marvox::frame::CallBody& body, std::uint32_t requestSize, std::uint8_t* request,
+void RunCall(marvox::call::CallBody& body, std::uint32_t requestSize, std::uint8_t* request,
              std::uint32_t* replySize, std::uint8_t** reply) {
   try {
     body(marvox::platform::DefaultPlatform(), {requestSize, request}, {replySize, reply});

@@ -36,7 +36,7 @@ struct ProfileRequest {
 
 // Splits the field list (the text before its first zero unit) and releases
 // the request.
-ProfileRequest TakeProfileRequest(Platform& platform, frame::Request request);
+ProfileRequest TakeProfileRequest(Platform& platform, call::Request request);
 
 // "[" + section + "]".
 std::u16string HeaderOf(std::u16string_view section);

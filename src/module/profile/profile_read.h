@@ -19,7 +19,7 @@ std::u16string LookUpString(Platform& platform, std::u16string_view section, std
 std::int32_t LookUpInteger(Platform& platform, std::u16string_view section, std::u16string_view key,
                            std::int32_t defaultValue, const std::u16string& file);
 
-frame::CallBody CeMyGetPrivateProfileString;
-frame::CallBody CeMyGetPrivateProfileInt;
+call::CallBody CeMyGetPrivateProfileString;
+call::CallBody CeMyGetPrivateProfileInt;
 
 }  // namespace marvox::profile

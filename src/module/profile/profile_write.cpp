@@ -138,7 +138,7 @@ void CopyWithEntry(CZelStdioFile& source, CZelStdioFile& out, const ProfileReque
 bool WriteTemporary(Platform& platform, const ProfileRequest& entry, bool& madeTemporary) {
   CZelStdioFile source(platform);
   const bool exists = source.Open(entry.file.c_str(), kOpenForReading);
-  if (!exists && frame::FileExists(platform, entry.file.c_str())) return false;
+  if (!exists && call::FileExists(platform, entry.file.c_str())) return false;
   CZelStdioFile out(platform);
   if (!out.Open(kTemporaryFile, kOpenForWriting)) return false;
   madeTemporary = true;
@@ -176,11 +176,11 @@ std::int32_t WriteProfileEntry(Platform& platform, const ProfileRequest& entry) 
   return 0;
 }
 
-void CeMyWritePrivateProfileString(Platform& platform, frame::Request request, frame::ReplySlot reply) {
+void CeMyWritePrivateProfileString(Platform& platform, call::Request request, call::ReplySlot reply) {
   const auto entry = TakeProfileRequest(platform, request);
   std::vector<std::uint8_t> bytes;
   AppendInt32(bytes, WriteProfileEntry(platform, entry));
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
 }  // namespace marvox::profile

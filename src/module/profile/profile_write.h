@@ -21,6 +21,6 @@ inline constexpr std::chrono::milliseconds kRewriteLockWait{10000};
 // is left.
 std::int32_t WriteProfileEntry(Platform& platform, const ProfileRequest& entry);
 
-frame::CallBody CeMyWritePrivateProfileString;
+call::CallBody CeMyWritePrivateProfileString;
 
 }  // namespace marvox::profile

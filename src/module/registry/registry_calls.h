@@ -5,8 +5,8 @@
 // registry into a file.
 namespace marvox::registry {
 
-frame::CallBody CeGetRegValue;
-frame::CallBody CeSetRegValue;
-frame::CallBody CeSaveRegistry;
+call::CallBody CeGetRegValue;
+call::CallBody CeSetRegValue;
+call::CallBody CeSaveRegistry;
 
 }  // namespace marvox::registry

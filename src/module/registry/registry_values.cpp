@@ -23,8 +23,8 @@ constexpr std::uint8_t kStatusFailed = '2';
 // 256 bytes: 128 units, the value's own terminator included.
 constexpr std::size_t kValueBufferBytes = 256;
 
-std::vector<std::u16string> TakeValueFields(Platform& platform, frame::Request request) {
-  return frame::TakeFieldList(platform, request, kFieldCount, frame::UnitsWalked::AllWholeUnits);
+std::vector<std::u16string> TakeValueFields(Platform& platform, call::Request request) {
+  return call::TakeFieldList(platform, request, kFieldCount, call::UnitsWalked::AllWholeUnits);
 }
 
 // The sub-key is appended after one "\" exactly as given: a key path that
@@ -48,9 +48,9 @@ std::u16string ValueText(std::span<const std::uint8_t> read) {
 
 }  // namespace
 
-void CeGetRegValue(Platform& platform, frame::Request request, frame::ReplySlot reply) {
+void CeGetRegValue(Platform& platform, call::Request request, call::ReplySlot reply) {
   const auto fields = TakeValueFields(platform, request);
-  std::vector<std::uint8_t> bytes{frame::REPLY_ACK, kStatusDone};
+  std::vector<std::uint8_t> bytes{call::REPLY_ACK, kStatusDone};
   std::array<std::uint8_t, kValueBufferBytes> buffer{};
   const auto root = FindRootKey(text::UpToFirstZero(fields[kRootName]));
   if (!root) {
@@ -62,12 +62,12 @@ void CeGetRegValue(Platform& platform, frame::Request request, frame::ReplySlot 
     bytes[1] = kStatusFailed;
   }
   text::AppendUtf16Le(bytes, std::u16string_view(u"\0", 1));
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
-void CeSetRegValue(Platform& platform, frame::Request request, frame::ReplySlot reply) {
+void CeSetRegValue(Platform& platform, call::Request request, call::ReplySlot reply) {
   const auto fields = TakeValueFields(platform, request);
-  std::uint8_t bytes[] = {frame::REPLY_ACK, kStatusDone};
+  std::uint8_t bytes[] = {call::REPLY_ACK, kStatusDone};
   const auto root = FindRootKey(text::UpToFirstZero(fields[kRootName]));
   if (!root) {
     bytes[1] = kStatusUnknownRoot;
@@ -79,7 +79,7 @@ void CeSetRegValue(Platform& platform, frame::Request request, frame::ReplySlot 
       bytes[1] = kStatusFailed;
     }
   }
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
 }  // namespace marvox::registry

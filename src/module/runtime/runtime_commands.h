@@ -5,9 +5,9 @@
 // for the runtime.
 namespace marvox::runtime {
 
-frame::CallBody CeGetRemStatus;
-frame::CallBody CeStopRuntime;
-frame::CallBody CeReloadScreen;
-frame::CallBody CePostMessage;
+call::CallBody CeGetRemStatus;
+call::CallBody CeStopRuntime;
+call::CallBody CeReloadScreen;
+call::CallBody CePostMessage;
 
 }  // namespace marvox::runtime

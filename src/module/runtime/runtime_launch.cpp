@@ -26,7 +26,7 @@ bool NamesAnExecutable(std::u16string_view path) {
 
 std::u16string ResolveRuntimeExecutable(Platform& platform, std::u16string_view directory) {
   const std::u16string candidate = std::u16string(directory) + std::u16string(kExecutableUnderDirectory);
-  if (frame::FileExists(platform, candidate.c_str())) return candidate;
+  if (call::FileExists(platform, candidate.c_str())) return candidate;
   return std::u16string(kFallbackExecutable);
 }
 
@@ -39,16 +39,16 @@ bool LaunchRuntime(Platform& platform, std::u16string_view executable,
   return created;
 }
 
-void CeStartRuntime(Platform& platform, frame::Request request, frame::ReplySlot reply) {
-  const std::u16string path = frame::TakeSinglePath(platform, request);
-  std::vector<std::uint8_t> bytes{frame::REPLY_ACK};
+void CeStartRuntime(Platform& platform, call::Request request, call::ReplySlot reply) {
+  const std::u16string path = call::TakeSinglePath(platform, request);
+  std::vector<std::uint8_t> bytes{call::REPLY_ACK};
   if (FindRuntimeWindow(platform)) {
-    bytes = {frame::REPLY_NAK, frame::NAK_ALREADY_RUNNING};
+    bytes = {call::REPLY_NAK, call::NAK_ALREADY_RUNNING};
   } else {
     const std::u16string executable = NamesAnExecutable(path) ? path : ResolveRuntimeExecutable(platform, path);
-    if (!LaunchRuntime(platform, executable, std::nullopt)) bytes = {frame::REPLY_NAK, frame::NAK_LAUNCH_FAILED};
+    if (!LaunchRuntime(platform, executable, std::nullopt)) bytes = {call::REPLY_NAK, call::NAK_LAUNCH_FAILED};
   }
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
 }  // namespace marvox::runtime

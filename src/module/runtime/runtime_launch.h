@@ -17,6 +17,6 @@ std::u16string ResolveRuntimeExecutable(Platform& platform, std::u16string_view 
 bool LaunchRuntime(Platform& platform, std::u16string_view executable,
                    const std::optional<std::u16string>& commandLine);
 
-frame::CallBody CeStartRuntime;
+call::CallBody CeStartRuntime;
 
 }  // namespace marvox::runtime

@@ -9,7 +9,7 @@
 #include "../call/request_shapes.h"
 #include "marvox/text/letter_case.h"
 
-namespace marvox::device {
+namespace marvox::system {
 namespace {
 
 constexpr std::uint8_t kRegistered = '1';
@@ -42,13 +42,13 @@ bool RegisterServerFile(Platform& platform, std::u16string_view path) {
   return registered;
 }
 
-void CeRegisterCOM(Platform& platform, frame::Request request, frame::ReplySlot reply) {
-  std::array<std::uint8_t, 2> bytes{frame::REPLY_ACK, 0};
-  const std::u16string path = frame::TakeSinglePath(platform, request);
-  if (frame::FileExists(platform, path.c_str()) && HasServerExtension(path) && RegisterServerFile(platform, path)) {
+void CeRegisterCOM(Platform& platform, call::Request request, call::ReplySlot reply) {
+  std::array<std::uint8_t, 2> bytes{call::REPLY_ACK, 0};
+  const std::u16string path = call::TakeSinglePath(platform, request);
+  if (call::FileExists(platform, path.c_str()) && HasServerExtension(path) && RegisterServerFile(platform, path)) {
     bytes[1] = kRegistered;
   }
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
-}  // namespace marvox::device
+}  // namespace marvox::system

@@ -5,13 +5,13 @@
 
 // What the desktop tool is talking to: processor, operating system, locale
 // and the module's interface version.
-namespace marvox::device {
+namespace marvox::system {
 
 // "WINCE <major>.<minor>" from a Windows CE version record, empty otherwise.
 std::u16string OperatingSystemText(const platform::OsVersionRecord& version);
 
-frame::CallBody CeGetProcessor;
-frame::CallBody CeGetUserDefaultLCID;
-frame::CallBody CeGetDLLVersion;
+call::CallBody CeGetProcessor;
+call::CallBody CeGetUserDefaultLCID;
+call::CallBody CeGetDLLVersion;
 
-}  // namespace marvox::device
+}  // namespace marvox::system

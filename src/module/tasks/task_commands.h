@@ -11,8 +11,8 @@ namespace marvox::tasks {
 // no name.
 std::vector<std::u16string> SplitTaskNames(std::u16string_view text);
 
-frame::CallBody CeStartTask;
-frame::CallBody CeEndTask;
-frame::CallBody CeCheckTasksRunning;
+call::CallBody CeStartTask;
+call::CallBody CeEndTask;
+call::CallBody CeCheckTasksRunning;
 
 }  // namespace marvox::tasks

@@ -30,7 +30,7 @@ using platform::WindowHandle;
 
 enum class Kind : std::uint32_t { Posted = 1, Sent = 2 };
 
-struct Frame {
+struct MessageRecord {
   std::uint32_t kind, number, wParam, lParam;
 };
 
@@ -107,8 +107,8 @@ int Deliver(WindowHandle window, Kind kind, const platform::WindowMessage& messa
   if (!device) return -1;
   const int connection = Connect(*device, window);
   if (connection < 0) return -1;
-  const Frame frame{static_cast<std::uint32_t>(kind), message.number, message.wParam, message.lParam};
-  if (!WriteAll(connection, &frame, sizeof frame)) {
+  const MessageRecord record{static_cast<std::uint32_t>(kind), message.number, message.wParam, message.lParam};
+  if (!WriteAll(connection, &record, sizeof record)) {
     close(connection);
     return -1;
   }
@@ -213,12 +213,12 @@ bool DeviceWindowManager::HostWindow(std::u16string_view className, const platfo
       if (errno == EINTR || errno == ECONNABORTED) continue;
       break;
     }
-    Frame frame{};
-    if (ReadAll(connection, &frame, sizeof frame) &&
-        (frame.kind == static_cast<std::uint32_t>(Kind::Posted) || frame.kind == static_cast<std::uint32_t>(Kind::Sent))) {
-      const bool sent = frame.kind == static_cast<std::uint32_t>(Kind::Sent);
+    MessageRecord record{};
+    if (ReadAll(connection, &record, sizeof record) &&
+        (record.kind == static_cast<std::uint32_t>(Kind::Posted) || record.kind == static_cast<std::uint32_t>(Kind::Sent))) {
+      const bool sent = record.kind == static_cast<std::uint32_t>(Kind::Sent);
       const auto answer = handler(sent ? platform::Delivery::Sent : platform::Delivery::Posted,
-                                  {frame.number, frame.wParam, frame.lParam});
+                                  {record.number, record.wParam, record.lParam});
       if (sent) WriteAll(connection, &answer.result, sizeof answer.result);
       open = !answer.closeWindow;
     }
