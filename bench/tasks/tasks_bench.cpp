@@ -9,8 +9,8 @@
 #include "bare_sends.h"
 #include "bench_device.h"
 #include "bench_runner.h"
-#include "marvox/platform/host_modules.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_modules.h"
+#include "marvox/host_platform/host_processes.h"
 #include "marvox/platform/platform.h"
 #include "marvox/text/utf16.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop_tool.h"
-#include "marvox/platform/environment.h"
+#include "marvox/host_platform/environment.h"
 #include "marvox/text/utf16.h"
 #include "service_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "marvox/host/remote_module.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_processes.h"
 #include "marvox/text/utf16.h"
 
 int main(int argc, char** argv) {

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <fstream>
 
-#include "marvox/platform/host_modules.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_modules.h"
+#include "marvox/host_platform/host_processes.h"
 #include "module_calls.h"
 #include "test_device.h"
 #if MARVOX_SIMULATED_DEVICE

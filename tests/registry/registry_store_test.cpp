@@ -3,8 +3,8 @@
 #include <map>
 #include <thread>
 
-#include "marvox/platform/host_modules.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_modules.h"
+#include "marvox/host_platform/host_processes.h"
 #include "registry_fixture.h"
 
 // The platform registry itself: the simulated device's store where the

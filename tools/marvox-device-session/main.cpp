@@ -7,8 +7,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "marvox/platform/host_modules.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_modules.h"
+#include "marvox/host_platform/host_processes.h"
 #include "marvox/text/utf16.h"
 
 int main(int argc, char** argv) {

@@ -1,8 +1,8 @@
 #include "autostart_command.h"
 
-#include "marvox/platform/autostart.h"
-#include "marvox/platform/host_modules.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/autostart.h"
+#include "marvox/host_platform/host_modules.h"
+#include "marvox/host_platform/host_processes.h"
 #include "marvox/text/utf16.h"
 
 namespace marvox::service {

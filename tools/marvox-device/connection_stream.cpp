@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "marvox/platform/stream_sockets.h"
+#include "marvox/host_platform/stream_sockets.h"
 
 namespace marvox::service {
 namespace {

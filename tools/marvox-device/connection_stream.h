@@ -7,7 +7,7 @@
 #include <asio.hpp>
 
 #include "frames.h"
-#include "marvox/platform/stream_sockets.h"
+#include "marvox/host_platform/stream_sockets.h"
 
 namespace marvox::service {
 

@@ -9,7 +9,7 @@
 #include "invoke_command.h"
 #include "marvox/host/remote_module.h"
 #include "marvox/host/service_token.h"
-#include "marvox/platform/host_modules.h"
+#include "marvox/host_platform/host_modules.h"
 #include "marvox/version.h"
 #include "serve_command.h"
 #if MARVOX_SIMULATED_DEVICE

@@ -5,7 +5,7 @@
 
 #include <asio.hpp>
 
-#include "marvox/platform/session_end.h"
+#include "marvox/host_platform/session_end.h"
 #include "service_log.h"
 
 namespace marvox::service {

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "journal_format.h"
-#include "marvox/platform/host_modules.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_modules.h"
+#include "marvox/host_platform/host_processes.h"
 #include "marvox/platform/platform.h"
 #include "marvox/text/utf16.h"
 #include "task_table.h"

@@ -1,4 +1,4 @@
-#include "marvox/platform/autostart.h"
+#include "marvox/host_platform/autostart.h"
 
 namespace marvox::platform {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "marvox/platform/desktop_user.h"
+#include "marvox/host_platform/desktop_user.h"
 
 namespace marvox::platform {
 

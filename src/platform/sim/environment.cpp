@@ -1,6 +1,6 @@
 #include <stdlib.h>
 
-#include "marvox/platform/environment.h"
+#include "marvox/host_platform/environment.h"
 
 namespace marvox::platform {
 

@@ -1,7 +1,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include "marvox/platform/host_modules.h"
+#include "marvox/host_platform/host_modules.h"
 
 namespace marvox::platform {
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_processes.h"
 
 extern char** environ;
 

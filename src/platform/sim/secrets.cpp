@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "marvox/platform/secrets.h"
+#include "marvox/host_platform/secrets.h"
 #include "marvox/sim/device.h"
 
 namespace marvox::platform {

@@ -1,4 +1,4 @@
-#include "marvox/platform/session_end.h"
+#include "marvox/host_platform/session_end.h"
 
 namespace marvox::platform {
 

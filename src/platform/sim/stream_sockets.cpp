@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "marvox/platform/stream_sockets.h"
+#include "marvox/host_platform/stream_sockets.h"
 
 namespace marvox::platform {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "marvox/platform/stream_sockets.h"
+#include "marvox/host_platform/stream_sockets.h"
 
 namespace marvox::platform {
 namespace {
