@@ -1,12 +1,12 @@
 // The exported remote calls: each binds its body to the linked platform.
-#include "../system/component_registration.h"
-#include "../system/device_info.h"
-#include "../registry/registry_calls.h"
-#include "../profile/profile_read.h"
-#include "../profile/profile_write.h"
-#include "../runtime/runtime_commands.h"
-#include "../runtime/runtime_launch.h"
-#include "../tasks/task_commands.h"
+#include "system/component_registration.h"
+#include "system/device_info.h"
+#include "registry/registry_calls.h"
+#include "profile/profile_read.h"
+#include "profile/profile_write.h"
+#include "runtime/runtime_commands.h"
+#include "runtime/runtime_launch.h"
+#include "tasks/task_commands.h"
 #include "marvox/remote_calls.h"
 
 #if defined(_WIN32)

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "../call/call_body.h"
+#include "call/call_body.h"
 
 namespace marvox::profile {
 

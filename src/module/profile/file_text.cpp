@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "../call/whitespace.h"
+#include "call/whitespace.h"
 #include "marvox/text/unit_search.h"
 
 namespace marvox::profile {

@@ -1,7 +1,7 @@
 #include "profile_format.h"
 
-#include "../call/request_shapes.h"
-#include "../call/whitespace.h"
+#include "call/request_shapes.h"
+#include "call/whitespace.h"
 #include "marvox/text/utf16.h"
 
 namespace marvox::profile {

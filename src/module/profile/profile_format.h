@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../call/call_body.h"
+#include "call/call_body.h"
 #include "marvox/framework/cfile.h"
 
 // What the profile reader and writer share: their request, the section

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "../call/decimal.h"
+#include "call/decimal.h"
 #include "marvox/text/letter_case.h"
 #include "profile_format.h"
 #include "zel_stdio_file.h"

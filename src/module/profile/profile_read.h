@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "../call/call_body.h"
+#include "call/call_body.h"
 
 // Looking values up in INI-style profile files.
 namespace marvox::profile {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "../call/file_exists.h"
+#include "call/file_exists.h"
 #include "file_replacement.h"
 #include "marvox/text/letter_case.h"
 #include "zel_stdio_file.h"

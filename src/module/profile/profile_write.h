@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "../call/call_body.h"
+#include "call/call_body.h"
 #include "profile_format.h"
 
 // Setting a key in an INI-style profile file.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "../call/file_exists.h"
-#include "../call/whitespace.h"
+#include "call/file_exists.h"
+#include "call/whitespace.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/unit_search.h"
 #include "profile_format.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "../call/call_body.h"
+#include "call/call_body.h"
 
 // Registry string values under a root key named in text, and saving the
 // registry into a file.

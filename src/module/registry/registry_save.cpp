@@ -1,7 +1,7 @@
 #include <array>
 
-#include "../call/reply_codes.h"
-#include "../call/request_shapes.h"
+#include "call/reply_codes.h"
+#include "call/request_shapes.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/utf16.h"
 #include "registry_calls.h"

@@ -2,8 +2,8 @@
 #include <span>
 #include <vector>
 
-#include "../call/reply_codes.h"
-#include "../call/request_shapes.h"
+#include "call/reply_codes.h"
+#include "call/request_shapes.h"
 #include "marvox/text/utf16.h"
 #include "registry_calls.h"
 #include "registry_strings.h"

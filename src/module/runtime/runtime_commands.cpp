@@ -1,8 +1,8 @@
 #include "runtime_commands.h"
 
-#include "../call/decimal.h"
-#include "../call/reply_codes.h"
-#include "../call/request_shapes.h"
+#include "call/decimal.h"
+#include "call/reply_codes.h"
+#include "call/request_shapes.h"
 #include "runtime_window.h"
 
 namespace marvox::runtime {

@@ -1,5 +1,5 @@
 #pragma once
-#include "../call/call_body.h"
+#include "call/call_body.h"
 
 // The calls that act on the runtime through its window alone; none waits
 // for the runtime.

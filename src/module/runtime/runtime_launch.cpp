@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "../call/file_exists.h"
-#include "../call/reply_codes.h"
-#include "../call/request_shapes.h"
+#include "call/file_exists.h"
+#include "call/reply_codes.h"
+#include "call/request_shapes.h"
 #include "marvox/text/letter_case.h"
 #include "runtime_window.h"
 

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "../call/call_body.h"
+#include "call/call_body.h"
 
 // Starting the runtime's executable.
 namespace marvox::runtime {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "../call/call_body.h"
+#include "call/call_body.h"
 
 // The running runtime's main window and the messages it is posted.
 namespace marvox::runtime {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "../call/file_exists.h"
-#include "../call/reply_codes.h"
-#include "../call/request_shapes.h"
+#include "call/file_exists.h"
+#include "call/reply_codes.h"
+#include "call/request_shapes.h"
 #include "marvox/text/letter_case.h"
 
 namespace marvox::system {

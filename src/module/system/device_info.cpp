@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "../call/reply_codes.h"
+#include "call/reply_codes.h"
 #include "marvox/text/utf16.h"
 
 namespace marvox::system {

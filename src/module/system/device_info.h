@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "../call/call_body.h"
+#include "call/call_body.h"
 
 // What the desktop tool is talking to: processor, operating system, locale
 // and the module's interface version.

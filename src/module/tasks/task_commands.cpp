@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "../call/reply_codes.h"
-#include "../call/request_shapes.h"
-#include "../runtime/runtime_launch.h"
-#include "../runtime/runtime_window.h"
+#include "call/reply_codes.h"
+#include "call/request_shapes.h"
+#include "runtime/runtime_launch.h"
+#include "runtime/runtime_window.h"
 #include "marvox/text/utf16.h"
 #include "task_channel.h"
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "../call/call_body.h"
+#include "call/call_body.h"
 
 // Starting, ending and asking about the runtime's tasks by name.
 namespace marvox::tasks {

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "../device_paths.h"
+#include "device_paths.h"
 #include "core_export.h"
 #include "marvox/sim/device.h"
 

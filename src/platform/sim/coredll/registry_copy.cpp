@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "../device_paths.h"
-#include "../registry_store.h"
+#include "device_paths.h"
+#include "registry_store.h"
 #include "core_export.h"
 #include "marvox/sim/device.h"
 
