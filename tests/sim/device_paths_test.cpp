@@ -4,23 +4,14 @@
 #include <optional>
 #include <string>
 
-#include "test_device.h"
-#if MARVOX_SIMULATED_DEVICE
 #include "marvox/sim/device.h"
-#endif
+#include "test_device.h"
 
 namespace marvox {
 namespace {
 
-class DevicePathsTest : public testing::DeviceTest {
-protected:
-  void SetUp() override {
-    DeviceTest::SetUp();
-    MARVOX_SIMULATED_DEVICE_ONLY("device paths map into the device folder");
-  }
-};
+class DevicePathsTest : public testing::DeviceTest {};
 
-#if MARVOX_SIMULATED_DEVICE
 TEST_F(DevicePathsTest, NamesMatchWithoutRegardToCase) {
   WriteDeviceFile(u"\\Program Files\\Panel\\Setup.INI", "x");
   const auto expected = HostPath(u"\\Program Files\\Panel\\Setup.INI");
@@ -69,7 +60,6 @@ TEST_F(DevicePathsTest, DotsInsideNamesAreOrdinary) {
   EXPECT_TRUE(sim::HostPath(u"\\Temp\\..name"));
   EXPECT_TRUE(sim::HostPath(u"\\Temp\\a..b"));
 }
-#endif
 
 }  // namespace
 }  // namespace marvox

@@ -6,10 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "test_device.h"
-#if MARVOX_SIMULATED_DEVICE
 #include "marvox/sim/device.h"
-#endif
+#include "test_device.h"
 
 namespace marvox {
 namespace {
@@ -31,7 +29,6 @@ class DeviceVolumesTest : public testing::DeviceTest {
 protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    MARVOX_SIMULATED_DEVICE_ONLY("volumes are the simulated device's");
     card_ = HostPath(u"\\").parent_path().string() + "-card";
     MountVolume(u"\\Storage Card", card_);
   }
@@ -113,7 +110,6 @@ TEST_F(DeviceVolumesTest, AMissingHostFolderHoldsNothing) {
   EXPECT_FALSE(fs::exists(card_));
 }
 
-#if MARVOX_SIMULATED_DEVICE
 // A host folder given relative to the device folder moves with it.
 TEST_F(DeviceVolumesTest, SettingsKeepTheVolumes) {
   const auto folder = HostPath(u"\\").parent_path();
@@ -128,7 +124,6 @@ TEST_F(DeviceVolumesTest, SettingsKeepTheVolumes) {
   ASSERT_EQ(Create(u"\\sd\\inner\\x.ini", "inner"), FileError::None);
   EXPECT_EQ(Content(folder / "inner" / "x.ini"), "inner");
 }
-#endif
 
 }  // namespace
 }  // namespace marvox

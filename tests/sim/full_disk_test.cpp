@@ -8,10 +8,8 @@
 #include "marvox/host_platform/host_modules.h"
 #include "marvox/host_platform/host_processes.h"
 #include "module_calls.h"
-#include "test_device.h"
-#if MARVOX_SIMULATED_DEVICE
 #include "marvox/sim/device.h"
-#endif
+#include "test_device.h"
 
 namespace marvox::registry {
 namespace {
@@ -45,8 +43,6 @@ ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& a
 class FullDiskTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    MARVOX_SIMULATED_DEVICE_ONLY("the registry store on a volume of its own is the simulated device's");
-#if MARVOX_SIMULATED_DEVICE
     mountPoint_ = fs::temp_directory_path() / ("marvox-full-disk-" + std::to_string(platform::ThisProcessId()) + "-" +
                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(mountPoint_);
@@ -60,7 +56,6 @@ protected:
     device_ = mountPoint_ / "device";
     sim::CreateDevice(device_, sim::DeviceSettings{});
     sim::UseDevice(device_);
-#endif
   }
   void TearDown() override {
     if (mountPoint_.empty()) return;

@@ -12,10 +12,6 @@
 #include "call_body.h"
 #include "module_calls.h"
 #include "test_device.h"
-#if MARVOX_SIMULATED_DEVICE
-#include "marvox/sim/device.h"
-#include "marvox/sim/registry.h"
-#endif
 
 // What the registry tests share: a key of each test's own, removed
 // afterwards (on Windows the registry is the machine's), and a journal of
@@ -51,28 +47,14 @@ inline std::u16string TextOf(const Bytes& data) {
 // "key path|value name" and the value's text.
 using NamedTexts = std::vector<std::pair<std::u16string, std::u16string>>;
 
+using testing::DeviceRegistryStore;
+
 // The values of the keys at and below a key path in a registry store file
 // of the simulated device (its own, or a copy it saved).
 inline NamedTexts StoredTexts(const std::filesystem::path& store, std::u16string_view under) {
   NamedTexts found;
-#if MARVOX_SIMULATED_DEVICE
-  for (const auto& key : sim::ReadRegistryStore(store)) {
-    if (key.path.rfind(under, 0) != 0) continue;
-    for (const auto& value : key.values) found.emplace_back(key.path + u"|" + value.name, TextOf(value.data));
-  }
-#else
-  ADD_FAILURE() << "no registry store to read on Windows: " << store.string() << " at " << Utf8(under);
-#endif
+  for (const auto& [name, data] : testing::StoredRegistryValues(store, under)) found.emplace_back(name, TextOf(data));
   return found;
-}
-
-// The simulated device's own registry store.
-inline std::filesystem::path DeviceRegistryStore() {
-#if MARVOX_SIMULATED_DEVICE
-  return sim::RegistryStoreFile(sim::CurrentDeviceFolder());
-#else
-  return {};
-#endif
 }
 
 class RegistryTest : public testing::DeviceTest {
@@ -119,6 +101,25 @@ protected:
 
 private:
   std::u16string scratchKey_;
+};
+
+// The platform registry itself, below the scratch key of HKEY_CURRENT_USER.
+class RegistryStoreTest : public RegistryTest {
+protected:
+  platform::Registry& registry() const { return platform().registry; }
+
+  platform::RegistryKey Create(std::u16string_view path, std::uint32_t access = platform::kKeyAllAccess) const {
+    platform::RegistryKey key = 0;
+    EXPECT_EQ(registry().CreateKey(kCurrentUser, path, access, key), 0) << Utf8(path);
+    return key;
+  }
+  platform::RegistryStatus Open(std::u16string_view path, platform::RegistryKey& key,
+                                std::uint32_t access = platform::kKeyAllAccess) const {
+    return registry().OpenKey(kCurrentUser, path, access, key);
+  }
+  platform::RegistryStatus Set(platform::RegistryKey key, std::u16string_view name, std::u16string_view text) const {
+    return registry().SetValue(key, name, platform::kRegistryString, testing::Concat(testing::Utf16(text), {0, 0}));
+  }
 };
 
 // Writes down every registry operation, with the key it opened or created
