@@ -1,4 +1,4 @@
-#include "posix_platform.h"
+#include "sim_platform.h"
 
 namespace marvox::platform {
 

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "device_entries.h"
-#include "posix_platform.h"
+#include "sim_platform.h"
 
 namespace marvox::sim {
 namespace {

@@ -7,7 +7,7 @@
 #include "device_entries.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/utf16.h"
-#include "posix_platform.h"
+#include "sim_platform.h"
 
 namespace marvox::sim {
 namespace {

@@ -10,7 +10,7 @@
 #include "device_paths.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/utf16.h"
-#include "posix_platform.h"
+#include "sim_platform.h"
 
 namespace marvox::sim {
 namespace {

@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "posix_platform.h"
+#include "sim_platform.h"
 
 namespace marvox::sim {
 namespace {

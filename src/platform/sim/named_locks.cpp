@@ -6,7 +6,7 @@
 
 #include "device_paths.h"
 #include "marvox/sim/device.h"
-#include "posix_platform.h"
+#include "sim_platform.h"
 
 namespace marvox::sim {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "device_entries.h"
 #include "marvox/text/utf16.h"
-#include "posix_platform.h"
+#include "sim_platform.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 
 #include "device_paths.h"
 #include "marvox/sim/registry.h"
-#include "posix_platform.h"
+#include "sim_platform.h"
 #include "registry_store.h"
 
 namespace marvox::sim {

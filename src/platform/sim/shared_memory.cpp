@@ -7,7 +7,7 @@
 
 #include "device_paths.h"
 #include "marvox/sim/device.h"
-#include "posix_platform.h"
+#include "sim_platform.h"
 
 // A shared block of the simulated device is a file in the device's run
 // folder, mapped by every holder. Each handle holds a shared lock on its

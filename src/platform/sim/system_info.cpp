@@ -3,7 +3,7 @@
 #include "device_paths.h"
 #include "marvox/sim/device.h"
 #include "marvox/text/utf16.h"
-#include "posix_platform.h"
+#include "sim_platform.h"
 
 namespace marvox::sim {
 

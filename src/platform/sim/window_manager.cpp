@@ -12,7 +12,7 @@
 #include "marvox/sim/device.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/utf16.h"
-#include "posix_platform.h"
+#include "sim_platform.h"
 
 // A window of the simulated device is a listening local socket of its owner
 // process, named in the abstract namespace so that the system drops it with
