@@ -3,6 +3,8 @@
 #include <memory>
 #include <system_error>
 
+#include "marvox/host_platform/stream_sockets.h"
+
 namespace marvox::service {
 namespace {
 
@@ -32,12 +34,9 @@ CallService::~CallService() { threads_.JoinAll(); }
 std::optional<std::string> CallService::Listen(const asio::ip::tcp::endpoint& endpoint) {
   asio::error_code error;
   acceptor_.open(endpoint.protocol(), error);
-#if !defined(_WIN32)
-  // A restarted service takes its port back at once. Not on Windows: there
-  // the option lets another program bind the same port and take the
-  // connections (and tokens) meant for this one.
-  if (!error) acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true), error);
-#endif
+  if (!error && platform::ListenerReusesItsAddress()) {
+    acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true), error);
+  }
   if (!error) acceptor_.bind(endpoint, error);
   if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
   if (error) return "cannot listen on " + endpoint.address().to_string() + " port " +

@@ -9,12 +9,10 @@
 #include "invoke_command.h"
 #include "marvox/host/remote_module.h"
 #include "marvox/host/service_token.h"
+#include "marvox/host_platform/device_choice.h"
 #include "marvox/host_platform/host_modules.h"
 #include "marvox/version.h"
 #include "serve_command.h"
-#if MARVOX_SIMULATED_DEVICE
-#include "marvox/sim/device.h"
-#endif
 
 int main(int argc, char** argv) {
   CLI::App app{"marvox-device: the device side of marvox-remote"};
@@ -22,10 +20,10 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "marvox-device " + std::string(marvox::kVersion));
   std::filesystem::path modulePath = marvox::host::DefaultModulePath();
   app.add_option("--module", modulePath, "the module to load")->capture_default_str();
-#if MARVOX_SIMULATED_DEVICE
   std::filesystem::path device;
-  app.add_option("--device", device, "the simulated device's folder (default: $MARVOX_DEVICE, else the user's)");
-#endif
+  if (marvox::platform::DeviceIsAFolder()) {
+    app.add_option("--device", device, "the simulated device's folder (default: $MARVOX_DEVICE, else the user's)");
+  }
 
   marvox::service::InvokeOptions invoke;
   auto* invokeCommand = app.add_subcommand("invoke", "run one remote call and print its reply");
@@ -85,11 +83,9 @@ int main(int argc, char** argv) {
   autostartCommand->add_subcommand("uninstall", "remove the registration");
 
   if (const auto status = marvox::tools::ParseCommandLine(app, argc, argv)) return *status;
-#if MARVOX_SIMULATED_DEVICE
   // Chosen once, before the service starts a thread: the programs that calls
   // start are on this device too.
-  marvox::sim::UseDevice(device.empty() ? marvox::sim::SelectedDeviceFolder() : device);
-#endif
+  marvox::platform::SettleDevice(device);
   if (*autostartCommand) {
     if (!*installCommand) return marvox::service::RunAutostartUninstall(std::cout, std::cerr);
     marvox::service::AutostartInstall install{installCommand->remaining()};

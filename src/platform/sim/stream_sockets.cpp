@@ -24,6 +24,8 @@ SocketTransfer Outcome(ssize_t moved, std::size_t& count, std::error_code& error
 
 }  // namespace
 
+bool ListenerReusesItsAddress() { return true; }
+
 bool PrepareSocketForWaits(std::uintptr_t socket) {
   const int descriptor = static_cast<int>(socket);
   const int flags = fcntl(descriptor, F_GETFL);

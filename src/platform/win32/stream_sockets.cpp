@@ -31,6 +31,8 @@ int Chunk(std::size_t size) { return static_cast<int>(std::min<std::size_t>(size
 
 }  // namespace
 
+bool ListenerReusesItsAddress() { return false; }
+
 bool PrepareSocketForWaits(std::uintptr_t socket) {
   u_long nonBlocking = 1;
   return ioctlsocket(static_cast<SOCKET>(socket), FIONBIO, &nonBlocking) == 0;

@@ -32,4 +32,9 @@ SocketTransfer Receive(std::uintptr_t socket, std::span<std::uint8_t> into, std:
 SocketTransfer Send(std::uintptr_t socket, std::span<const std::uint8_t> bytes, std::size_t& sent,
                     std::error_code& error);
 
+// Whether the service's listening socket takes its address back at once when
+// the service restarts. Not on Windows: there the option lets another program
+// bind the same port and take the connections (and tokens) meant for this one.
+bool ListenerReusesItsAddress();
+
 }  // namespace marvox::platform
