@@ -4,7 +4,7 @@
 marvox_install(PROGRAMS marvox-device marvoxctl)
 marvox_install(TOOL_FILES marvoxremote)
 marvox_install(STAND_IN marvox-runtime)
-if(MARVOX_BACKEND STREQUAL "posix")
+if(MARVOX_BACKEND STREQUAL "sim")
   marvox_install(PROGRAMS marvox-sim)
   marvox_install(TOOL_FILES marvox_platform marvox_coredll marvox_coredll_without_regcopy)
 else()

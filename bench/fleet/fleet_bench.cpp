@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench_runner.h"
-#include "marvox/platform/host_modules.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_modules.h"
+#include "marvox/host_platform/host_processes.h"
 #include "simulated_fleet.h"
 
 namespace marvox::bench {

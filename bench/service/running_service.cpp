@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "marvox/host/service_token.h"
-#include "marvox/platform/host_modules.h"
+#include "marvox/host_platform/host_modules.h"
 
 namespace marvox::bench {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_processes.h"
 
 namespace marvox::bench {
 

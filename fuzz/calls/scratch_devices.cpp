@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "marvox/platform/host_modules.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_modules.h"
+#include "marvox/host_platform/host_processes.h"
 #include "marvox/platform/platform.h"
 #include "marvox/sim/device.h"
 #include "marvox/sim/registry.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "marvox/host/tool_files.h"
-#include "marvox/platform/host_modules.h"
+#include "marvox/host_platform/host_modules.h"
 #include "marvox/text/utf16.h"
 
 namespace marvox::host {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "marvox/platform/secrets.h"
+#include "marvox/host_platform/secrets.h"
 
 namespace marvox::host {
 namespace {

@@ -1,6 +1,6 @@
 #include "marvox/host/tool_files.h"
 
-#include "marvox/platform/host_modules.h"
+#include "marvox/host_platform/host_modules.h"
 
 namespace marvox::host {
 

@@ -8,8 +8,8 @@
 #include "bytes.h"
 #include "desktop_tool.h"
 #include "frames.h"
-#include "marvox/platform/environment.h"
-#include "marvox/platform/secrets.h"
+#include "marvox/host_platform/environment.h"
+#include "marvox/host_platform/secrets.h"
 #include "module_calls.h"
 #include "service_fixture.h"
 

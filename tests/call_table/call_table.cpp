@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "bytes.h"
-#include "marvox/platform/host_modules.h"
+#include "marvox/host_platform/host_modules.h"
 #include "marvox/text/utf16.h"
 
 namespace marvox::calltable {

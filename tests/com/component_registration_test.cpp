@@ -1,4 +1,4 @@
-#include "device/component_registration.h"
+#include "system/component_registration.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "forwarding.h"
-#include "frame/file_exists.h"
+#include "call/file_exists.h"
 #include "journal.h"
-#include "marvox/platform/host_modules.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_modules.h"
+#include "marvox/host_platform/host_processes.h"
 #include "marvox/text/utf16.h"
 #include "module_calls.h"
 #include "sanitizers.h"
 #include "test_device.h"
 
-namespace marvox::device {
+namespace marvox::system {
 namespace {
 
 namespace fs = std::filesystem;
@@ -180,7 +180,7 @@ TEST_F(RegistrationTest, PathOfFourCharactersHasNoExtension) {
     relativeTo.emplace(HostPath(ScratchPath(u"")));
   }
   Install(Installed::RegisteringServer, fullPath);
-  ASSERT_TRUE(frame::FileExists(platform(), u".DLL"));
+  ASSERT_TRUE(call::FileExists(platform(), u".DLL"));
   EXPECT_EQ(Register(PathRequest(u".DLL")), kNotRegistered);
   EXPECT_EQ(ServerEvents(), kNothingLoaded);
   EXPECT_EQ(Register(PathRequest(fullPath)), kRegistered);
@@ -204,7 +204,7 @@ TEST_F(RegistrationTest, LongRequestIsCutToItsFirst522Bytes) {
 // loader takes the path as a name, and there is no file of that name.
 TEST_F(RegistrationTest, WildcardFindsAServerButNamesNone) {
   Install(Installed::RegisteringServer, ScratchPath(u"server.dll"));
-  ASSERT_TRUE(frame::FileExists(platform(), ScratchPath(u"*.dll").c_str()));
+  ASSERT_TRUE(call::FileExists(platform(), ScratchPath(u"*.dll").c_str()));
   EXPECT_EQ(Register(PathRequest(ScratchPath(u"*.dll"))), kNotRegistered);
   EXPECT_EQ(ServerEvents(), kNothingLoaded);
 }
@@ -251,4 +251,4 @@ TEST_F(RegistrationTest, EmptyRequestRegistersNothing) {
 }
 
 }  // namespace
-}  // namespace marvox::device
+}  // namespace marvox::system

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "journal.h"
-#include "marvox/platform/host_modules.h"
+#include "marvox/host_platform/host_modules.h"
 #include "test_device.h"
 
 namespace marvox {

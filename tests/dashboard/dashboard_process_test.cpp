@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "commands.h"
-#include "marvox/platform/host_modules.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_modules.h"
+#include "marvox/host_platform/host_processes.h"
 #include "sanitizers.h"
 #include "simulated_fleet.h"
 #include "stand_in_runtime.h"

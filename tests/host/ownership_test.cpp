@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "marvox/host/remote_module.h"
-#include "marvox/platform/host_modules.h"
+#include "marvox/host_platform/host_modules.h"
 #include "test_device.h"
 
 namespace marvox {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_processes.h"
 
 // For the packaging tests: a folder of their own, and the machine's programs
 // (cmake, cpack, dpkg-deb, unzip, the installed tools) run to their end in it.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "host_commands.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_processes.h"
 #include "marvox/sim/device.h"
 #include "service_process.h"
 #include "stand_in_runtime.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "journal.h"
-#include "marvox/platform/host_modules.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_modules.h"
+#include "marvox/host_platform/host_processes.h"
 #include "module_calls.h"
 #include "test_device.h"
 

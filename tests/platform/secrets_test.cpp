@@ -1,4 +1,4 @@
-#include "marvox/platform/secrets.h"
+#include "marvox/host_platform/secrets.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <map>
 #include <sstream>
 
-#include "marvox/platform/host_modules.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_modules.h"
+#include "marvox/host_platform/host_processes.h"
 #include "marvox/text/utf16.h"
 #include "profile_fixture.h"
 

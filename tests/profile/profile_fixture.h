@@ -10,7 +10,7 @@
 #include <string>
 
 #include "forwarding.h"
-#include "frame/call_frame.h"
+#include "call/call_body.h"
 #include "call_body.h"
 #include "module_calls.h"
 #include "profile/profile_write.h"

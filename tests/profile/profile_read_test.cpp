@@ -175,7 +175,7 @@ TEST_F(ProfileReadTest, ReadErrorGivesTheDefault) {
     Bytes reply;
     bool faulted;
   };
-  const auto failingRead = [&](frame::CallBody& body, std::u16string_view fallback, int nth) {
+  const auto failingRead = [&](call::CallBody& body, std::u16string_view fallback, int nth) {
     WatchedFiles files(platform().files);
     files.fault = WatchedFiles::Fault{FileOp::Read, nth};
     auto faulty = marvox::testing::With(platform(), files);

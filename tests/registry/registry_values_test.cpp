@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct OperationsCase {
   const char* name;
-  frame::CallBody* call;
+  call::CallBody* call;
   std::u16string_view valueName;
   std::string failing;
   std::vector<std::string> journal;  // "@" stands for the scratch key, "#" for the value name

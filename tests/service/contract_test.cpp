@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "marvox/platform/host_modules.h"
+#include "marvox/host_platform/host_modules.h"
 
 #include "service_fixture.h"
 

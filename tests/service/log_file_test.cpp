@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "marvox/platform/session_end.h"
+#include "marvox/host_platform/session_end.h"
 #include "service_fixture.h"
 #include "session_title.h"
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <thread>
 
-#include "marvox/platform/secrets.h"
+#include "marvox/host_platform/secrets.h"
 
 #include "service_fixture.h"
 

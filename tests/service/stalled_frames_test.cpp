@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_processes.h"
 
 #include "sanitizers.h"
 #include "service_fixture.h"

@@ -4,8 +4,8 @@
 #include <sstream>
 #include <thread>
 
-#include "marvox/platform/host_modules.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_modules.h"
+#include "marvox/host_platform/host_processes.h"
 
 namespace marvox::testing {
 namespace {

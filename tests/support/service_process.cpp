@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "marvox/host/service_token.h"
-#include "marvox/platform/host_modules.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_modules.h"
+#include "marvox/host_platform/host_processes.h"
 
 namespace marvox::testing {
 namespace fs = std::filesystem;

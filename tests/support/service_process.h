@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_processes.h"
 
 namespace marvox::testing {
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "marvox/host/service_token.h"
-#include "marvox/platform/host_modules.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_modules.h"
+#include "marvox/host_platform/host_processes.h"
 #if MARVOX_SIMULATED_DEVICE
 #include "marvox/sim/device.h"
 #endif

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <thread>
 
-#include "marvox/platform/host_modules.h"
+#include "marvox/host_platform/host_modules.h"
 #include "marvox/text/utf16.h"
 
 namespace marvox::testing {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "journal_format.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_processes.h"
 #include "test_device.h"
 
 namespace marvox::testing {

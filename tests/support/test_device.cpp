@@ -6,6 +6,7 @@
 #include "marvox/text/utf16.h"
 #if MARVOX_SIMULATED_DEVICE
 #include "marvox/sim/device.h"
+#include "marvox/sim/registry.h"
 #endif
 
 namespace marvox::testing {
@@ -22,6 +23,29 @@ std::string UniqueName() {
 }  // namespace
 
 bool OnSimulatedDevice() { return MARVOX_SIMULATED_DEVICE != 0; }
+
+std::vector<std::pair<std::u16string, std::vector<std::uint8_t>>> StoredRegistryValues(const fs::path& store,
+                                                                                      std::u16string_view under) {
+  std::vector<std::pair<std::u16string, std::vector<std::uint8_t>>> found;
+#if MARVOX_SIMULATED_DEVICE
+  for (const auto& key : sim::ReadRegistryStore(store)) {
+    if (key.path.rfind(under, 0) != 0) continue;
+    for (const auto& value : key.values) found.emplace_back(key.path + u"|" + value.name, value.data);
+  }
+#else
+  ADD_FAILURE() << "no registry store to read on Windows: " << store.string() << " at "
+                << text::ToUtf8(under).value_or("?");
+#endif
+  return found;
+}
+
+fs::path DeviceRegistryStore() {
+#if MARVOX_SIMULATED_DEVICE
+  return sim::RegistryStoreFile(sim::CurrentDeviceFolder());
+#else
+  return {};
+#endif
+}
 
 void DeviceTest::SetUp() {
 #if MARVOX_SIMULATED_DEVICE

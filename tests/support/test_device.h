@@ -1,7 +1,10 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,15 @@ struct DeviceProfile {
 
 // Whether the tests run on the simulated device (else on the real Win32 API).
 bool OnSimulatedDevice();
+
+// The values at and below a key path in a registry store file of the
+// simulated device (its own, or a copy it saved), "key path|value name" and
+// data. Fails the test on Windows, which keeps no store file.
+std::vector<std::pair<std::u16string, std::vector<std::uint8_t>>> StoredRegistryValues(
+    const std::filesystem::path& store, std::u16string_view under);
+
+// The simulated device's own registry store file (nothing on Windows).
+std::filesystem::path DeviceRegistryStore();
 
 // A fresh device for each test: on the simulated device a folder of its own,
 // removed afterwards; on Windows the machine itself.

@@ -5,7 +5,7 @@
 #include <future>
 #include <map>
 
-#include "marvox/platform/host_modules.h"
+#include "marvox/host_platform/host_modules.h"
 #include "module_calls.h"
 #include "stand_in_runtime.h"
 #include "marvox/text/utf16.h"

@@ -43,7 +43,7 @@ struct FaultySharedMemory final : testing::ForwardingSharedMemory {
 
 struct Call {
   const char* name;
-  frame::CallBody* body;
+  call::CallBody* body;
   Bytes request;
   Bytes replyWhenNothingIsSent;
 };

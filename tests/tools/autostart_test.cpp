@@ -3,8 +3,8 @@
 #include "command_line_fixture.h"
 #include "frame_socket.h"
 #include "marvox/host/service_token.h"
-#include "marvox/platform/autostart.h"
-#include "marvox/platform/session_end.h"
+#include "marvox/host_platform/autostart.h"
+#include "marvox/host_platform/session_end.h"
 #include "session_title.h"
 #include "stand_in_runtime.h"
 

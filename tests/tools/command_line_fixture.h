@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "marvox/platform/host_modules.h"
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_modules.h"
+#include "marvox/host_platform/host_processes.h"
 #include "test_device.h"
 
 namespace marvox {

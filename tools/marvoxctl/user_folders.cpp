@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "marvox/platform/desktop_user.h"
+#include "marvox/host_platform/desktop_user.h"
 #include "marvox/text/utf16.h"
 
 namespace marvox::client {

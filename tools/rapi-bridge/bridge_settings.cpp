@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "marvox/platform/environment.h"
+#include "marvox/host_platform/environment.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/utf16.h"
 

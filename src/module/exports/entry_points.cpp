@@ -1,12 +1,12 @@
 // The exported remote calls: each binds its body to the linked platform.
-#include "../device/component_registration.h"
-#include "../device/device_info.h"
-#include "../registry/registry_calls.h"
-#include "../profile/profile_read.h"
-#include "../profile/profile_write.h"
-#include "../runtime/runtime_commands.h"
-#include "../runtime/runtime_launch.h"
-#include "../tasks/task_commands.h"
+#include "system/component_registration.h"
+#include "system/device_info.h"
+#include "registry/registry_calls.h"
+#include "profile/profile_read.h"
+#include "profile/profile_write.h"
+#include "runtime/runtime_commands.h"
+#include "runtime/runtime_launch.h"
+#include "tasks/task_commands.h"
 #include "marvox/remote_calls.h"
 
 #if defined(_WIN32)
@@ -19,7 +19,7 @@ namespace {
 
 // No exception may leave the module: one that reaches here (memory ran out)
 // ends the call with no reply block, as when the reply cannot be allocated.
-void RunCall(marvox::frame::CallBody& body, std::uint32_t requestSize, std::uint8_t* request,
+void RunCall(marvox::call::CallBody& body, std::uint32_t requestSize, std::uint8_t* request,
              std::uint32_t* replySize, std::uint8_t** reply) {
   try {
     body(marvox::platform::DefaultPlatform(), {requestSize, request}, {replySize, reply});

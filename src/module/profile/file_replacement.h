@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "../frame/call_frame.h"
+#include "call/call_body.h"
 #include "marvox/framework/cfile.h"
 
 namespace marvox::profile {

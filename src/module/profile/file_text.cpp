@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "../frame/whitespace.h"
+#include "call/whitespace.h"
 #include "marvox/text/unit_search.h"
 #include "marvox/text/utf16.h"
 
@@ -54,7 +54,7 @@ std::optional<std::size_t> FileText::IndexAfterKept(const std::uint8_t* bytes, s
 char16_t FileText::FirstSignificant(const std::uint8_t* bytes, std::size_t units) const {
   for (std::size_t at = 0; at < units; ++at) {
     const char16_t unit = At(bytes, at);
-    if (!IsDropped(unit) && !frame::IsWhiteSpace(unit)) return unit;
+    if (!IsDropped(unit) && !call::IsWhiteSpace(unit)) return unit;
   }
   return 0;
 }

@@ -1,14 +1,14 @@
 #include "profile_format.h"
 
-#include "../frame/request_shapes.h"
-#include "../frame/whitespace.h"
+#include "call/request_shapes.h"
+#include "call/whitespace.h"
 #include "marvox/text/little_endian.h"
 #include "marvox/text/utf16.h"
 
 namespace marvox::profile {
 
-ProfileRequest TakeProfileRequest(Platform& platform, frame::Request request) {
-  auto fields = frame::TakeFieldList(platform, request, 4, frame::UnitsWalked::BeforeFirstZero);
+ProfileRequest TakeProfileRequest(Platform& platform, call::Request request) {
+  auto fields = call::TakeFieldList(platform, request, 4, call::UnitsWalked::BeforeFirstZero);
   const auto cut = [&](std::size_t index, std::size_t capacity) {
     auto& field = fields[index];
     if (field.size() > capacity) field.resize(capacity);
@@ -23,8 +23,8 @@ std::u16string Trimmed(std::u16string_view text) { return std::u16string(Trimmed
 
 std::u16string_view TrimmedView(std::u16string_view text) {
   std::size_t first = 0, end = text.size();
-  while (first < end && frame::IsWhiteSpace(text[first])) ++first;
-  while (end > first && frame::IsWhiteSpace(text[end - 1])) --end;
+  while (first < end && call::IsWhiteSpace(text[first])) ++first;
+  while (end > first && call::IsWhiteSpace(text[end - 1])) --end;
   return text.substr(first, end - first);
 }
 

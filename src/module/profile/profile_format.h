@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../frame/call_frame.h"
+#include "call/call_body.h"
 #include "marvox/framework/cfile.h"
 
 // What the profile reader and writer share: their request, the section
@@ -36,7 +36,7 @@ struct ProfileRequest {
 
 // Splits the field list (the text before its first zero unit) and releases
 // the request.
-ProfileRequest TakeProfileRequest(Platform& platform, frame::Request request);
+ProfileRequest TakeProfileRequest(Platform& platform, call::Request request);
 
 // "[" + section + "]".
 std::u16string HeaderOf(std::u16string_view section);

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "../frame/decimal.h"
+#include "call/decimal.h"
 #include "marvox/text/letter_case.h"
 #include "profile_format.h"
 #include "zel_stdio_file.h"
@@ -67,10 +67,10 @@ std::int32_t LookUpInteger(Platform& platform, std::u16string_view section, std:
   if (!rest || rest->empty()) return defaultValue;
   std::size_t digits = 0;
   while (digits < rest->size() && digits < kMostDigits && (*rest)[digits] >= u'0' && (*rest)[digits] <= u'9') ++digits;
-  return frame::ParseDecimal(std::u16string_view(*rest).substr(0, digits));
+  return call::ParseDecimal(std::u16string_view(*rest).substr(0, digits));
 }
 
-void CeMyGetPrivateProfileString(Platform& platform, frame::Request request, frame::ReplySlot reply) {
+void CeMyGetPrivateProfileString(Platform& platform, call::Request request, call::ReplySlot reply) {
   const auto fields = TakeProfileRequest(platform, request);
   std::u16string value;
   try {
@@ -83,12 +83,12 @@ void CeMyGetPrivateProfileString(Platform& platform, frame::Request request, fra
   std::vector<std::uint8_t> bytes;
   AppendInt32(bytes, static_cast<std::int32_t>(value.size()));
   text::AppendUtf16Le(bytes, value + u'\0');
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
-void CeMyGetPrivateProfileInt(Platform& platform, frame::Request request, frame::ReplySlot reply) {
+void CeMyGetPrivateProfileInt(Platform& platform, call::Request request, call::ReplySlot reply) {
   const auto fields = TakeProfileRequest(platform, request);
-  const std::int32_t defaultValue = frame::ParseDecimal(fields.third);
+  const std::int32_t defaultValue = call::ParseDecimal(fields.third);
   std::int32_t value = defaultValue;
   try {
     value = LookUpInteger(platform, fields.section, fields.key, defaultValue, fields.file);
@@ -97,7 +97,7 @@ void CeMyGetPrivateProfileInt(Platform& platform, frame::Request request, frame:
   }
   std::vector<std::uint8_t> bytes;
   AppendInt32(bytes, value);
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
 }  // namespace marvox::profile

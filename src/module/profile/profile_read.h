@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "../frame/call_frame.h"
+#include "call/call_body.h"
 
 // Looking values up in INI-style profile files.
 namespace marvox::profile {
@@ -29,10 +29,10 @@ std::int32_t LookUpInteger(Platform& platform, std::u16string_view section, std:
 // Gives the 32-bit little-endian length L, then L units of UTF-16LE text and
 // one zero unit: LookUpString's value, or the default's first 255 units,
 // untrimmed.
-frame::CallBody CeMyGetPrivateProfileString;
+call::CallBody CeMyGetPrivateProfileString;
 
 // Gives LookUpInteger's value as a 32-bit little-endian integer; the default
 // is the third field read as ParseDecimal reads it.
-frame::CallBody CeMyGetPrivateProfileInt;
+call::CallBody CeMyGetPrivateProfileInt;
 
 }  // namespace marvox::profile

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "../frame/file_exists.h"
+#include "call/file_exists.h"
 #include "file_replacement.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/wire/constants.h"
@@ -138,7 +138,7 @@ void CopyWithEntry(CZelStdioFile& source, CZelStdioFile& out, const ProfileReque
 bool OpenIfPresent(Platform& platform, CZelStdioFile& source, const std::u16string& path) {
   CFileException refused;
   if (source.Open(path.c_str(), kOpenForReading, &refused)) return true;
-  if (frame::FileExists(platform, path.c_str())) throw refused;
+  if (call::FileExists(platform, path.c_str())) throw refused;
   return false;
 }
 
@@ -181,11 +181,11 @@ std::int32_t WriteProfileEntry(Platform& platform, const ProfileRequest& entry) 
   }
 }
 
-void CeMyWritePrivateProfileString(Platform& platform, frame::Request request, frame::ReplySlot reply) {
+void CeMyWritePrivateProfileString(Platform& platform, call::Request request, call::ReplySlot reply) {
   const auto entry = TakeProfileRequest(platform, request);
   std::vector<std::uint8_t> bytes;
   AppendInt32(bytes, WriteProfileEntry(platform, entry));
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
 }  // namespace marvox::profile

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "../frame/call_frame.h"
+#include "call/call_body.h"
 #include "profile_format.h"
 
 // Setting a key in an INI-style profile file.
@@ -25,6 +25,6 @@ std::int32_t WriteProfileEntry(Platform& platform, const ProfileRequest& entry);
 // little-endian integer: 0 for a section name over 250 characters, a file
 // that exists but cannot be read or cannot be created, a rewrite lock not
 // had in time, and any read, write or replace that fails.
-frame::CallBody CeMyWritePrivateProfileString;
+call::CallBody CeMyWritePrivateProfileString;
 
 }  // namespace marvox::profile

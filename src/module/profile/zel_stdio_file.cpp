@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "../frame/file_exists.h"
-#include "../frame/whitespace.h"
+#include "call/file_exists.h"
+#include "call/whitespace.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/unit_search.h"
 #include "profile_format.h"
@@ -49,7 +49,7 @@ bool CZelStdioFile::Open(const char16_t* fileName, std::uint32_t openFlags, CFil
   pendingWrite_.clear();
 
   const bool writes = (openFlags & (modeWrite | modeReadWrite)) != 0;
-  const bool keepsExisting = (openFlags & modeNoTruncate) && frame::FileExists(platform_, fileName);
+  const bool keepsExisting = (openFlags & modeNoTruncate) && call::FileExists(platform_, fileName);
   if ((openFlags & modeCreate) && writes && !keepsExisting) {
     text_ = FileText();
     if (!CFile::Open(fileName, openFlags, error)) return false;
@@ -334,7 +334,7 @@ bool CZelStdioFile::ReadPiece(std::uint32_t maxChars, Piece& piece) {
 bool CZelStdioFile::MayBe(const std::uint8_t* line, std::size_t units, std::u16string_view text) {
   const auto significant = [&](std::size_t at) {
     const char16_t unit = text_.At(line, at);
-    return !FileText::IsDropped(unit) && !frame::IsWhiteSpace(unit);
+    return !FileText::IsDropped(unit) && !call::IsWhiteSpace(unit);
   };
   std::size_t first = 0, end = units;
   while (first < end && !significant(first)) ++first;
@@ -436,7 +436,7 @@ void CZelStdioFile::CopyLinesTo(CZelStdioFile& out) {
 char16_t CZelStdioFile::Piece::FirstSignificant() const {
   if (raw_) return text_->FirstSignificant(raw_, units_);
   for (const char16_t unit : *decoded_) {
-    if (!frame::IsWhiteSpace(unit)) return unit;
+    if (!call::IsWhiteSpace(unit)) return unit;
   }
   return 0;
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "../frame/call_frame.h"
+#include "call/call_body.h"
 
 // Registry string values under a root key named in text, and saving the
 // registry into a file.
@@ -19,12 +19,12 @@ namespace marvox::registry {
 // unit (whatever its type; an odd last byte is a unit with a high byte of
 // 0), and one zero unit; with '1' or '2' no text. A missing key or value,
 // or data over 256 bytes, is '2'. The data field is not used.
-frame::CallBody CeGetRegValue;
+call::CallBody CeGetRegValue;
 
 // Stores the data field as a string value with its terminator, creating the
 // key where it is missing (it stays when the store then fails), and gives
 // 06 and the digit.
-frame::CallBody CeSetRegValue;
+call::CallBody CeSetRegValue;
 
 // Takes a single path (its first 522 bytes, up to the first zero unit): the
 // file that the core library's RegCopyFile writes the registry into. Gives
@@ -32,6 +32,6 @@ frame::CallBody CeSetRegValue;
 // "Palm PC2" and "PocketPC", which save nothing; 06 30 ('0') for an empty
 // path, a core library or copy function that is missing, and a failed copy.
 // The digits mean the opposite of the value calls'.
-frame::CallBody CeSaveRegistry;
+call::CallBody CeSaveRegistry;
 
 }  // namespace marvox::registry

@@ -1,6 +1,6 @@
 #include <array>
 
-#include "../frame/request_shapes.h"
+#include "call/request_shapes.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/utf16.h"
 #include "marvox/wire/constants.h"
@@ -52,15 +52,15 @@ bool CopyRegistry(Platform& platform, const std::u16string& path) {
 
 }  // namespace
 
-void CeSaveRegistry(Platform& platform, frame::Request request, frame::ReplySlot reply) {
-  const std::u16string path = frame::TakeSinglePath(platform, request);
+void CeSaveRegistry(Platform& platform, call::Request request, call::ReplySlot reply) {
+  const std::u16string path = call::TakeSinglePath(platform, request);
   std::uint8_t bytes[] = {wire::REPLY_ACK, kStatusNotSaved};
   if (SavesNothing(PlatformType(platform))) {
     bytes[1] = kStatusSaved;
   } else if (!path.empty() && CopyRegistry(platform, path)) {
     bytes[1] = kStatusSaved;
   }
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
 }  // namespace marvox::registry

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "../frame/call_frame.h"
+#include "call/call_body.h"
 
 // Reading and writing one registry value, each holding its key only for its
 // own duration.

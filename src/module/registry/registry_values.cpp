@@ -2,7 +2,7 @@
 #include <span>
 #include <vector>
 
-#include "../frame/request_shapes.h"
+#include "call/request_shapes.h"
 #include "marvox/text/utf16.h"
 #include "marvox/wire/constants.h"
 #include "registry_calls.h"
@@ -23,8 +23,8 @@ constexpr std::uint8_t kStatusFailed = '2';
 // 256 bytes: 128 units, the value's own terminator included.
 constexpr std::size_t kValueBufferBytes = 256;
 
-std::vector<std::u16string> TakeValueFields(Platform& platform, frame::Request request) {
-  return frame::TakeFieldList(platform, request, kFieldCount, frame::UnitsWalked::AllWholeUnits);
+std::vector<std::u16string> TakeValueFields(Platform& platform, call::Request request) {
+  return call::TakeFieldList(platform, request, kFieldCount, call::UnitsWalked::AllWholeUnits);
 }
 
 // The sub-key is appended after one "\" exactly as given: a key path that
@@ -42,7 +42,7 @@ std::u16string ValueText(std::span<const std::uint8_t> read) {
 
 }  // namespace
 
-void CeGetRegValue(Platform& platform, frame::Request request, frame::ReplySlot reply) {
+void CeGetRegValue(Platform& platform, call::Request request, call::ReplySlot reply) {
   const auto fields = TakeValueFields(platform, request);
   std::vector<std::uint8_t> bytes{wire::REPLY_ACK, kStatusDone};
   std::array<std::uint8_t, kValueBufferBytes> buffer{};
@@ -56,10 +56,10 @@ void CeGetRegValue(Platform& platform, frame::Request request, frame::ReplySlot 
     bytes[1] = kStatusFailed;
   }
   text::AppendUtf16Le(bytes, std::u16string_view(u"\0", 1));
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
-void CeSetRegValue(Platform& platform, frame::Request request, frame::ReplySlot reply) {
+void CeSetRegValue(Platform& platform, call::Request request, call::ReplySlot reply) {
   const auto fields = TakeValueFields(platform, request);
   std::uint8_t bytes[] = {wire::REPLY_ACK, kStatusDone};
   const auto root = FindRootKey(text::UpToFirstZero(fields[kRootName]));
@@ -73,7 +73,7 @@ void CeSetRegValue(Platform& platform, frame::Request request, frame::ReplySlot 
       bytes[1] = kStatusFailed;
     }
   }
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
 }  // namespace marvox::registry

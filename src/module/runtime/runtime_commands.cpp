@@ -1,7 +1,7 @@
 #include "runtime_commands.h"
 
-#include "../frame/decimal.h"
-#include "../frame/request_shapes.h"
+#include "call/decimal.h"
+#include "call/request_shapes.h"
 #include "marvox/wire/constants.h"
 #include "runtime_window.h"
 
@@ -15,43 +15,43 @@ void PostToRuntime(Platform& platform, platform::WindowHandle window, const plat
 
 }  // namespace
 
-void CeGetRemStatus(Platform& platform, frame::Request, frame::ReplySlot reply) {
+void CeGetRemStatus(Platform& platform, call::Request, call::ReplySlot reply) {
   const std::uint8_t bytes[] = {wire::REPLY_ACK, FindRuntimeWindow(platform) ? std::uint8_t{1} : std::uint8_t{0}};
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
-void CeStopRuntime(Platform& platform, frame::Request, frame::ReplySlot reply) {
+void CeStopRuntime(Platform& platform, call::Request, call::ReplySlot reply) {
   if (const auto window = FindRuntimeWindow(platform)) {
     PostToRuntime(platform, *window, {wire::MSG_STOP_RUNTIME, 0, 0});
     PostToRuntime(platform, *window, {wire::MSG_CLOSE_WINDOW, 0, 0});
   }
   const std::uint8_t bytes[] = {wire::REPLY_ACK};
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
-void CeReloadScreen(Platform& platform, frame::Request, frame::ReplySlot reply) {
+void CeReloadScreen(Platform& platform, call::Request, call::ReplySlot reply) {
   if (const auto window = FindRuntimeWindow(platform)) {
     PostToRuntime(platform, *window, {wire::MSG_RELOAD_SCREEN, wire::RELOAD_SCREEN_WPARAM, 0});
   }
   const std::uint8_t bytes[] = {wire::REPLY_ACK};
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
-void CePostMessage(Platform& platform, frame::Request request, frame::ReplySlot reply) {
+void CePostMessage(Platform& platform, call::Request request, call::ReplySlot reply) {
   std::uint8_t bytes[] = {wire::REPLY_ACK, 0};
   // Every whole unit is walked: a zero unit lands in its field, where the
   // number conversion stops at it.
-  const std::u16string units = frame::WholeUnits(request);
-  frame::ReleaseRequest(platform, request);
+  const std::u16string units = call::WholeUnits(request);
+  call::ReleaseRequest(platform, request);
   if (const auto window = FindRuntimeWindow(platform)) {
-    const auto fields = frame::SplitFieldList(units, 3);
-    const auto asPattern = [](const std::u16string& field) { return static_cast<std::uint32_t>(frame::ParseDecimal(field)); };
+    const auto fields = call::SplitFieldList(units, 3);
+    const auto asPattern = [](const std::u16string& field) { return static_cast<std::uint32_t>(call::ParseDecimal(field)); };
     PostToRuntime(platform, *window, {asPattern(fields[0]), asPattern(fields[1]), asPattern(fields[2])});
   } else {
     bytes[0] = wire::REPLY_NAK;
     bytes[1] = wire::NAK_NOT_RUNNING;
   }
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
 }  // namespace marvox::runtime

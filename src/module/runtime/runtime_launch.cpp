@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "../frame/file_exists.h"
-#include "../frame/request_shapes.h"
+#include "call/file_exists.h"
+#include "call/request_shapes.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/wire/constants.h"
 #include "runtime_window.h"
@@ -26,7 +26,7 @@ bool NamesAnExecutable(std::u16string_view path) {
 
 std::u16string ResolveRuntimeExecutable(Platform& platform, std::u16string_view directory) {
   const std::u16string candidate = std::u16string(directory) + std::u16string(kExecutableUnderDirectory);
-  if (frame::FileExists(platform, candidate.c_str())) return candidate;
+  if (call::FileExists(platform, candidate.c_str())) return candidate;
   return std::u16string(kFallbackExecutable);
 }
 
@@ -39,8 +39,8 @@ bool LaunchRuntime(Platform& platform, std::u16string_view executable,
   return created;
 }
 
-void CeStartRuntime(Platform& platform, frame::Request request, frame::ReplySlot reply) {
-  const std::u16string path = frame::TakeSinglePath(platform, request);
+void CeStartRuntime(Platform& platform, call::Request request, call::ReplySlot reply) {
+  const std::u16string path = call::TakeSinglePath(platform, request);
   std::vector<std::uint8_t> bytes{wire::REPLY_ACK};
   if (FindRuntimeWindow(platform)) {
     bytes = {wire::REPLY_NAK, wire::NAK_ALREADY_RUNNING};
@@ -48,7 +48,7 @@ void CeStartRuntime(Platform& platform, frame::Request request, frame::ReplySlot
     const std::u16string executable = NamesAnExecutable(path) ? path : ResolveRuntimeExecutable(platform, path);
     if (!LaunchRuntime(platform, executable, std::nullopt)) bytes = {wire::REPLY_NAK, wire::NAK_LAUNCH_FAILED};
   }
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
 }  // namespace marvox::runtime

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "../frame/call_frame.h"
+#include "call/call_body.h"
 
 // Starting the runtime's executable.
 namespace marvox::runtime {
@@ -24,6 +24,6 @@ bool LaunchRuntime(Platform& platform, std::u16string_view executable,
 // 15 0D (REPLY_NAK, NAK_ALREADY_RUNNING) while a runtime window exists,
 // nothing tested or launched; 15 0B (REPLY_NAK, NAK_LAUNCH_FAILED) when the
 // process could not be created.
-frame::CallBody CeStartRuntime;
+call::CallBody CeStartRuntime;
 
 }  // namespace marvox::runtime

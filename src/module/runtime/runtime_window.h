@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "../frame/call_frame.h"
+#include "call/call_body.h"
 
 // The running runtime's main window.
 namespace marvox::runtime {

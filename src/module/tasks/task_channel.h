@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "../frame/call_frame.h"
+#include "call/call_body.h"
 
 // The channel through which task names reach the runtime: a named block
 // that the name is written into, and a message sent to the runtime's window

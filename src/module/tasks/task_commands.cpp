@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "../frame/request_shapes.h"
-#include "../runtime/runtime_launch.h"
-#include "../runtime/runtime_window.h"
+#include "call/request_shapes.h"
+#include "runtime/runtime_launch.h"
+#include "runtime/runtime_window.h"
 #include "marvox/text/utf16.h"
 #include "marvox/wire/constants.h"
 #include "task_channel.h"
@@ -38,9 +38,9 @@ std::vector<std::u16string> SplitTaskNames(std::u16string_view text) {
   return names;
 }
 
-void CeStartTask(Platform& platform, frame::Request request, frame::ReplySlot reply) {
+void CeStartTask(Platform& platform, call::Request request, call::ReplySlot reply) {
   std::uint8_t bytes[] = {wire::REPLY_ACK, 0};
-  const auto fields = frame::TakeFieldList(platform, request, 2, frame::UnitsWalked::BeforeFirstZero);
+  const auto fields = call::TakeFieldList(platform, request, 2, call::UnitsWalked::BeforeFirstZero);
   const auto& directory = fields[0];
   const auto& task = fields[1];
   if (const auto window = runtime::FindRuntimeWindow(platform)) {
@@ -50,21 +50,21 @@ void CeStartTask(Platform& platform, frame::Request request, frame::ReplySlot re
     const std::u16string commandLine = std::u16string(wire::kStartTaskCommand) + task;
     bytes[1] = runtime::LaunchRuntime(platform, executable, commandLine) ? 1 : 0;
   }
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
-void CeEndTask(Platform& platform, frame::Request request, frame::ReplySlot reply) {
+void CeEndTask(Platform& platform, call::Request request, call::ReplySlot reply) {
   std::uint8_t bytes[] = {wire::REPLY_ACK, 0};
-  const std::u16string task = frame::TakeSinglePath(platform, request, kEndTaskBufferBytes);
+  const std::u16string task = call::TakeSinglePath(platform, request, kEndTaskBufferBytes);
   if (const auto window = runtime::FindRuntimeWindow(platform)) {
     bytes[1] = ExchangeOnce(platform, *window, wire::TASK_OP_END, task);
   }
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
-void CeCheckTasksRunning(Platform& platform, frame::Request request, frame::ReplySlot reply) {
-  const std::u16string units = frame::WholeUnits(request);
-  frame::ReleaseRequest(platform, request);
+void CeCheckTasksRunning(Platform& platform, call::Request request, call::ReplySlot reply) {
+  const std::u16string units = call::WholeUnits(request);
+  call::ReleaseRequest(platform, request);
   const auto names = SplitTaskNames(text::UpToFirstZero(units));
   std::vector<std::uint8_t> statuses(names.size(), 0);
   if (const auto window = runtime::FindRuntimeWindow(platform)) {
@@ -77,7 +77,7 @@ void CeCheckTasksRunning(Platform& platform, frame::Request request, frame::Repl
   }
   std::vector<std::uint8_t> bytes{wire::REPLY_ACK, static_cast<std::uint8_t>(names.size() & 0xFF)};
   bytes.insert(bytes.end(), statuses.begin(), statuses.begin() + static_cast<std::ptrdiff_t>(std::min(names.size(), kMostStatuses)));
-  frame::SendReply(platform, reply, bytes);
+  call::SendReply(platform, reply, bytes);
 }
 
 }  // namespace marvox::tasks

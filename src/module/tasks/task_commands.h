@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "../frame/call_frame.h"
+#include "call/call_body.h"
 
 // Starting, ending and asking about the runtime's tasks by name.
 namespace marvox::tasks {
@@ -22,16 +22,16 @@ std::vector<std::u16string> SplitTaskNames(std::u16string_view text);
 // the directory's runtime as ResolveRuntimeExecutable chooses it, with the
 // command line "/start:" + name, and gives 06 01 when the process was
 // created, 06 00 when not.
-frame::CallBody CeStartTask;
+call::CallBody CeStartTask;
 
 // Takes one task name, its first 512 bytes up to the first zero unit (a TAB
 // is part of the name). Gives 06 and the answer byte for an end.
-frame::CallBody CeEndTask;
+call::CallBody CeEndTask;
 
 // Takes task names, each closed by a TAB, before the first zero unit; text
 // after the last TAB is no name. Gives 06, the number of names modulo 256,
 // then the answer bytes of the first 256 names in their order; every name
 // is asked about.
-frame::CallBody CeCheckTasksRunning;
+call::CallBody CeCheckTasksRunning;
 
 }  // namespace marvox::tasks

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "marvox/platform/autostart.h"
+#include "marvox/host_platform/autostart.h"
 
 namespace marvox::platform {
 namespace {

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "marvox/platform/desktop_user.h"
+#include "marvox/host_platform/desktop_user.h"
 #include "marvox/text/utf16.h"
 
 namespace marvox::platform {

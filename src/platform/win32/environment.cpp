@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "marvox/platform/environment.h"
+#include "marvox/host_platform/environment.h"
 #include "marvox/text/utf16.h"
 #include "wide.h"
 

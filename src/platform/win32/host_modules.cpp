@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "marvox/platform/host_modules.h"
+#include "marvox/host_platform/host_modules.h"
 
 namespace marvox::platform {
 

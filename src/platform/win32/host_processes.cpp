@@ -3,7 +3,7 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
-#include "marvox/platform/host_processes.h"
+#include "marvox/host_platform/host_processes.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/utf16.h"
 #include "command_line.h"

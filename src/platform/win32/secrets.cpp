@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "marvox/platform/secrets.h"
+#include "marvox/host_platform/secrets.h"
 
 namespace marvox::platform {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "marvox/platform/session_end.h"
+#include "marvox/host_platform/session_end.h"
 #include "wide.h"
 
 namespace marvox::platform {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "marvox/platform/stream_sockets.h"
+#include "marvox/host_platform/stream_sockets.h"
 
 namespace marvox::platform {
 namespace {
@@ -30,6 +30,8 @@ SocketTransfer Outcome(int moved, std::size_t& count, std::error_code& error) {
 int Chunk(std::size_t size) { return static_cast<int>(std::min<std::size_t>(size, 1 << 30)); }
 
 }  // namespace
+
+bool ListenerReusesItsAddress() { return false; }
 
 bool PrepareSocketForWaits(std::uintptr_t socket) {
   u_long nonBlocking = 1;

@@ -14,10 +14,10 @@
   X(CeStartTask, tasks, true)             \
   X(CeEndTask, tasks, true)               \
   X(CeCheckTasksRunning, tasks, true)     \
-  X(CeGetProcessor, device, false)        \
-  X(CeGetUserDefaultLCID, device, false)  \
-  X(CeGetDLLVersion, device, false)       \
-  X(CeRegisterCOM, device, true)         \
+  X(CeGetProcessor, system, false)        \
+  X(CeGetUserDefaultLCID, system, false)  \
+  X(CeGetDLLVersion, system, false)       \
+  X(CeRegisterCOM, system, true)         \
   X(CeGetRegValue, registry, true)        \
   X(CeSetRegValue, registry, true)        \
   X(CeSaveRegistry, registry, true)        \

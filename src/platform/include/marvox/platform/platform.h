@@ -11,6 +11,12 @@
 
 namespace marvox::platform {
 
+// marvox/platform is what the module's calls use: the concerns below, each
+// injectable through Platform. What only the host and the tools use (host
+// modules and processes, secrets, autostart, sockets, the desktop user, the
+// environment, the session's end) is in marvox/host_platform, and no call
+// includes it.
+//
 // Everything the core asks of the device platform, one interface per
 // concern. The core takes a Platform&; tests build one in which a single
 // concern is wrapped (to count its calls or make one of them fail).

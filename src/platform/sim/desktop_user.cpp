@@ -1,0 +1,18 @@
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "marvox/host_platform/desktop_user.h"
+
+namespace marvox::platform {
+
+std::string CurrentUserName() {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name) return {};
+  return found->pw_name;
+}
+
+}  // namespace marvox::platform

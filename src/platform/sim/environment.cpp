@@ -1,0 +1,25 @@
+#include <stdlib.h>
+
+#include "marvox/host_platform/environment.h"
+
+namespace marvox::platform {
+
+std::optional<std::string> EnvironmentVariable(std::string_view name) {
+  const char* value = getenv(std::string(name).c_str());
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+void SetEnvironmentValue(std::string_view name, const std::optional<std::string>& value) {
+  if (value) setenv(std::string(name).c_str(), value->c_str(), 1);
+  else unsetenv(std::string(name).c_str());
+}
+
+std::filesystem::path UserSettingsFolder() {
+  if (const auto config = EnvironmentVariable("XDG_CONFIG_HOME"); config && !config->empty())
+    return std::filesystem::path(*config) / "marvox-remote";
+  const auto home = EnvironmentVariable("HOME");
+  return std::filesystem::path(home.value_or("/tmp")) / ".config" / "marvox-remote";
+}
+
+}  // namespace marvox::platform
