@@ -42,9 +42,14 @@ mkdir -p "$WINEPREFIX"
 # A persistent server outlives single runs; Xvfb goes when it does. The first
 # program of a new server starts the prefix's services, which live as long as
 # the server and keep that program's output open, so a reader waiting for its
-# end waits for the server: they are started here, away from any output.
+# end waits for the server: they are started here, away from any output, by a
+# plain wineboot. Not "wineboot -i": Wine already runs that for the first
+# program, and a second one starts a second service manager, whose services
+# then answer the wrong one; RpcSs never comes up, and every start of the
+# desktop (explorer.exe, for each program that makes a window after none has
+# for a second) waits 10 s for it, and so does its end.
 if "$wineserver" -p300 >/dev/null 2>&1 || [ ! -f "$WINEPREFIX/.marvox-ready" ]; then
-  "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
+  "$wine" wineboot </dev/null >/dev/null 2>&1 || true
   touch "$WINEPREFIX/.marvox-ready"
 fi
 if [ "${started_xvfb:-0}" = 1 ]; then
