@@ -2,8 +2,12 @@
 # Runs one Windows program under Wine for the tests: a Wine prefix private to
 # the build folder, an Xvfb display when none is set (windows need one), and
 # one wineserver kept warm across runs, since Wine starts slowly.
-#   wine-run.sh STATE_DIR PROGRAM [ARGS...]
+#   wine-run.sh [--googletest] STATE_DIR PROGRAM [ARGS...]
+# --googletest: PROGRAM is a GoogleTest program, which is started again when
+# Wine ended it before it started (see the end).
 set -eu
+googletest=0
+if [ "$1" = --googletest ]; then googletest=1; shift; fi
 mkdir -p "$1"
 state="$(cd "$1" && pwd)"; shift
 export WINEPREFIX="$state/prefix"
@@ -57,4 +61,35 @@ if [ "${started_xvfb:-0}" = 1 ]; then
 fi
 flock -u 9
 exec 9>&-
-exec "$wine" "$@"
+[ "$googletest" = 1 ] || exec "$wine" "$@"
+
+# Under load Wine now and then ends a process before the program in it has
+# started. GoogleTest marks its start: it writes "0" into the file that
+# TEST_PREMATURE_EXIT_FILE names, and removes the file when it ends normally.
+# A run that left the file as it was made here never started, and only such a
+# run is made again; one that started is never repeated, whatever it did.
+mkdir -p "$state/starts"
+mark="$(mktemp "$state/starts/XXXXXX")"
+trap 'rm -f "$mark"' EXIT
+TEST_PREMATURE_EXIT_FILE="Z:$(printf '%s' "$mark" | tr / '\\')"
+export TEST_PREMATURE_EXIT_FILE
+exec 3<&0
+attempt=1
+while :; do
+  echo unstarted >"$mark"
+  "$wine" "$@" <&3 3<&- &
+  child=$!
+  trap 'kill -s TERM "$child" 2>/dev/null' TERM
+  trap 'kill -s INT "$child" 2>/dev/null' INT
+  status=0
+  wait "$child" || status=$?
+  # A signal passed on ends the wait, not the program: wait on for its end.
+  while kill -0 "$child" 2>/dev/null; do
+    status=0
+    wait "$child" || status=$?
+  done
+  trap - TERM INT
+  [ "$(cat "$mark" 2>/dev/null)" = unstarted ] && [ "$attempt" -lt 3 ] || exit "$status"
+  attempt=$((attempt + 1))
+  echo "wine-run: Wine ended $1 (status $status) before it started; starting it again (try $attempt of 3)" >&2
+done
