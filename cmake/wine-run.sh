@@ -73,7 +73,8 @@ mark="$(mktemp "$state/starts/XXXXXX")"
 trap 'rm -f "$mark"' EXIT
 TEST_PREMATURE_EXIT_FILE="Z:$(printf '%s' "$mark" | tr / '\\')"
 export TEST_PREMATURE_EXIT_FILE
-exec 3<&0
+# The program reads the runner's input (a background job's would be emptied).
+{ command exec 3<&0; } 2>/dev/null || exec 3</dev/null
 attempt=1
 while :; do
   echo unstarted >"$mark"
