@@ -56,6 +56,20 @@ if "$wineserver" -p300 >/dev/null 2>&1 || [ ! -f "$WINEPREFIX/.marvox-ready" ]; 
   "$wine" wineboot </dev/null >/dev/null 2>&1 || true
   touch "$WINEPREFIX/.marvox-ready"
 fi
+# The desktop (explorer.exe) ends a second after its last program and the next
+# program that makes a window starts it again, handing it its own standard
+# error: a reader of that program's output then waits for the desktop's end.
+# A program of the desktop that stays while runs come keeps it; the desktop is
+# started beside it, away from any output. Both go five minutes after the
+# last run, so that the server can end.
+touch "$state/last-run"
+if ! kill -0 "$(cat "$state/desktop-keeper.pid" 2>/dev/null)" 2>/dev/null; then
+  (trap '' HUP
+   while [ -n "$(find "$state/last-run" -mmin -5)" ]; do sleep 10; done |
+     "$wine" cmd.exe /c "set /p keep=" >/dev/null 2>&1 &
+   echo $! >"$state/desktop-keeper.pid") </dev/null >/dev/null 2>&1 9>&-
+  "$wine" rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 || true
+fi
 if [ "${started_xvfb:-0}" = 1 ]; then
   (trap '' HUP; "$wineserver" -w; kill "$(cat "$state/xvfb.pid")" 2>/dev/null) >/dev/null 2>&1 9>&- &
 fi
