@@ -19,6 +19,13 @@ function(marvox_add_gtest target)
     set(lock RESOURCE_LOCK ${ARGV1})
   endif()
   target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  # Under Wine the runner starts a test program again that Wine ended before
+  # it started, which it can tell of GoogleTest programs only.
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 runner)
+    list(SUBLIST CMAKE_CROSSCOMPILING_EMULATOR 1 -1 runnerArguments)
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${runner} --googletest ${runnerArguments})
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120

@@ -12,6 +12,7 @@
 #include "marvox/host_platform/secrets.h"
 #include "module_calls.h"
 #include "service_fixture.h"
+#include "stand_in_runtime.h"
 
 namespace marvox {
 namespace {
@@ -197,10 +198,11 @@ std::vector<Scenario> Scenarios() {
        {"init-ex: 0x00000000, last error 0", kUninitDone, "await-init: signalled, hrRapiInit 0x80004004",
         "event-state: closed"},
        "[bridge]\r\ntimeout = 0\r\n"},
+      // The tool waits until the service has ended its silent connection.
       {"ConnectionEndedForSilenceIsMadeAgain", Service::IdleOneSecond,
-       Steps({{"init"}, version, {"pause", "2.5"}, version, {"errors", "uninit"}}),
-       {kInitDone, kVersionDone, kVersionDone, kNoErrors, kUninitDone}, {}, Token::Service, {}, "[2] authenticated",
-       2},
+       Steps({{"init"}, version, {"wait-for", "{go}"}, version, {"errors", "uninit"}}),
+       {kInitDone, kVersionDone, "waiting for {go}", kVersionDone, kNoErrors, kUninitDone}, {}, Token::Service, {},
+       "[2] authenticated", 2},
       {"ConnectionLostAndNotMadeAgain", Service::Device,
        Steps({{"init"}, version, {"wait-for", "{go}"}, version, {"errors", "uninit"}}),
        {kInitDone, kVersionDone, "waiting for {go}", "invoke CeGetDLLVersion: 0x800704D4, last error 1236",
@@ -298,9 +300,14 @@ TEST_P(DesktopToolTest, SaysWhatTheRemoteApiAnswers) {
   std::vector<std::string> steps;
   for (const auto& step : scenario().steps) steps.push_back(Replaced(step, go));
   const auto run = testing::RunDesktopTool(*build_, steps, Scratch(u"tool.output"), [&](const std::string& said) {
-    // The service goes away while the tool waits, and the tool goes on.
     if (said.find("waiting for") == std::string::npos || fs::exists(go)) return;
-    service().process().Kill();
+    if (scenario().service == Service::IdleOneSecond) {
+      EXPECT_TRUE(testing::Eventually([&] { return service().Log().find("[1] closing: ") != std::string::npos; }))
+          << service().Log();
+    } else {
+      // The service goes away while the tool waits, and the tool goes on.
+      service().process().Kill();
+    }
     std::ofstream{go};
   });
   ASSERT_EQ(run.status, 0) << run.output;

@@ -6,13 +6,13 @@
 //
 //   init | init-ex | init-ex-wrong-size | await-init | event-state | uninit | errors
 //   winsock                        whether anyone in the process has started Winsock
-//   unload                         frees rapi.dll; only winsock, pause and wait-for may follow
+//   unload                         frees rapi.dll; only winsock and wait-for may follow
 //   invoke DLL FUNCTION HEX        block mode; HEX "" hands over no block
 //   invoke-stream DLL FUNCTION     stream mode
 //   invoke-without-output DLL FUNCTION HEX   no place for the reply given
 //   threads N ROUNDS DLL FUNCTION  N threads at once, each making ROUNDS calls
 //   calls FOLDER                   the call table beside the tool, FOLDER for its files
-//   pause SECONDS | wait-for FILE
+//   wait-for FILE
 //
 // Exit status: 0 when every block kept the rules and every reply of
 // "calls" and "threads" was right; 1 when not; 2 for a usage error; 3 when
@@ -60,7 +60,7 @@ struct UsageError {
 };
 
 // The steps that need no rapi.dll, which alone may follow its unloading.
-const std::set<std::string> kStepsWithoutTheDll = {"winsock", "pause", "wait-for"};
+const std::set<std::string> kStepsWithoutTheDll = {"winsock", "wait-for"};
 
 class Tool {
 public:
@@ -109,7 +109,6 @@ public:
         const auto dll = word(), function = word();
         Threads(threads, rounds, dll, function);
       } else if (step == "calls") Calls(word());
-      else if (step == "pause") std::this_thread::sleep_for(std::chrono::duration<double>(std::stod(word())));
       else if (step == "wait-for") WaitFor(word());
       else throw UsageError{"no step " + step};
     }

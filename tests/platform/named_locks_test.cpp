@@ -48,6 +48,38 @@ TEST_F(NamedLocksTest, GivesUpAfterTheTimeout) {
   locks.Release(*second);
 }
 
+// A holder that lets go and asks again at once queues behind the one already
+// waiting, so that a busy taker cannot keep the lock from it until its wait
+// runs out.
+TEST_F(NamedLocksTest, AWaiterIsNotOvertakenByAHolderThatAsksAgain) {
+  auto& locks = platform().locks;
+  // Each turn the holder is busy a while, as a profile rewrite is, then lets
+  // go and asks again; the waiter should have its turn at the first chance.
+  constexpr int kMostTurns = 20;
+  std::atomic<bool> asking = false, waiterHadIt = false;
+  auto held = locks.Acquire(u"MarvoxTestLock", std::nullopt);
+  ASSERT_TRUE(held);
+  std::thread waiter([&] {
+    asking = true;
+    const auto lock = locks.Acquire(u"MarvoxTestLock", 60s);
+    ASSERT_TRUE(lock);
+    waiterHadIt = true;
+    locks.Release(*lock);
+  });
+  while (!asking) std::this_thread::yield();
+  int turns = 0;
+  while (!waiterHadIt && turns < kMostTurns && held) {
+    std::this_thread::sleep_for(50ms);
+    locks.Release(*held);
+    held = locks.Acquire(u"MarvoxTestLock", 60s);
+    ++turns;
+  }
+  ASSERT_TRUE(held);
+  locks.Release(*held);
+  waiter.join();
+  EXPECT_LT(turns, kMostTurns) << "the holder took the lock back every time";
+}
+
 TEST_F(NamedLocksTest, DifferentNamesDoNotExclude) {
   auto& locks = platform().locks;
   const auto first = locks.Acquire(u"MarvoxTestLock/one", std::nullopt);

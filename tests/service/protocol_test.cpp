@@ -8,6 +8,7 @@
 #include "marvox/host_platform/secrets.h"
 
 #include "service_fixture.h"
+#include "stand_in_runtime.h"
 
 namespace marvox {
 namespace {
@@ -150,7 +151,9 @@ TEST_F(ProtocolTest, TruncatedFrameEndsOnlyItsConnection) {
   client->Send(Bytes(call.begin(), call.begin() + 20));
   client.reset();
   ExpectServiceAnswers();
-  EXPECT_NE(service().Log().find("ended inside a frame"), std::string::npos) << service().Log();
+  // Its end is noted by its own connection, which may come after the answer.
+  EXPECT_TRUE(testing::Eventually([&] { return service().Log().find("ended inside a frame") != std::string::npos; }))
+      << service().Log();
 }
 
 // A client may send its next calls before the replies have come: they come
