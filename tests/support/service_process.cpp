@@ -47,7 +47,9 @@ ServiceProcess::ServiceProcess(const fs::path& folder, std::vector<std::string> 
     : tokenFile_(folder / "service.token"), logFile_(folder / "service.log") {
   fs::create_directories(folder);
   if (build.tokenMadeHere && !host::EnsureServiceToken(tokenFile_).token) ADD_FAILURE() << "cannot make the token";
+  // The port of a service started here before is not this one's.
   const auto portFile = folder / "service.port";
+  fs::remove(portFile);
   std::vector<std::string> words = build.prefix;
   words.insert(words.end(), {"serve", "--port", "0", "--port-file", build.pathForService(portFile), "--token-file",
                              build.pathForService(tokenFile_)});
