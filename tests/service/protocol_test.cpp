@@ -268,6 +268,15 @@ TEST_F(ProtocolTest, StopsCleanlyOnTerminate) {
   EXPECT_NE(service().Log().find("stopped"), std::string::npos);
 }
 
+// A caller may stop the service as soon as it has read the port.
+TEST_F(ProtocolTest, StopsCleanlyOnTerminateAsSoonAsItHasGivenItsPort) {
+  MARVOX_CONSOLE_EVENTS_REACH_THE_SERVICE();
+  for (int start = 0; start < 10; ++start) {
+    ASSERT_TRUE(StartService().started());
+    EXPECT_EQ(service().Stop(platform::StopRequest::Terminate), 0) << service().Log();
+  }
+}
+
 class ServiceSettingsTest : public testing::ServiceTest {};
 
 TEST_F(ServiceSettingsTest, TracesTheBytesWhenAsked) {

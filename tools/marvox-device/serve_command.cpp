@@ -72,6 +72,12 @@ int RunServe(const ServeOptions& options) {
   }
 
   asio::io_context io;
+  // Caught from here on and handled once the loop runs: whoever has read the
+  // port may stop the service at once.
+  asio::signal_set signals(io, SIGINT, SIGTERM);
+#ifdef SIGBREAK
+  signals.add(SIGBREAK);
+#endif
   CallService service(io, *module, *token.token, options.limits, log);
   if (const auto problem = service.Listen({address, options.port})) {
     log.Line("cannot start: " + *problem);
@@ -85,10 +91,6 @@ int RunServe(const ServeOptions& options) {
   if (!options.portFile.empty() && !WritePortFile(options.portFile, endpoint.port()))
     log.Line("warning: cannot write the port file " + options.portFile.string());
 
-  asio::signal_set signals(io, SIGINT, SIGTERM);
-#ifdef SIGBREAK
-  signals.add(SIGBREAK);
-#endif
   bool stopRequested = false;
   // The one stop of the service, on the network thread.
   const auto stop = [&] {
