@@ -1,6 +1,5 @@
 #include "serve_command.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -10,6 +9,7 @@
 #include "call_service.h"
 #include "capped_log_file.h"
 #include "marvox/host/service_token.h"
+#include "marvox/host_platform/session_end.h"
 #include "session_end_stop.h"
 
 namespace marvox::service {
@@ -74,10 +74,8 @@ int RunServe(const ServeOptions& options) {
   asio::io_context io;
   // Caught from here on and handled once the loop runs: whoever has read the
   // port may stop the service at once.
-  asio::signal_set signals(io, SIGINT, SIGTERM);
-#ifdef SIGBREAK
-  signals.add(SIGBREAK);
-#endif
+  asio::signal_set signals(io);
+  for (const int signal : platform::StopSignals()) signals.add(signal);
   CallService service(io, *module, *token.token, options.limits, log);
   if (const auto problem = service.Listen({address, options.port})) {
     log.Line("cannot start: " + *problem);

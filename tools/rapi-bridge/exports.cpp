@@ -7,16 +7,11 @@
 #include <string>
 
 #include "bridge_session.h"
+#include "marvox/desktop/calling_convention.h"
 #include "marvox/desktop/debugger.h"
 #include "marvox/desktop/events.h"
 #include "marvox/desktop/local_heap.h"
 #include "marvox/desktop/sockets.h"
-
-#if defined(__i386__)
-#define MARVOX_WINAPI __stdcall
-#else
-#define MARVOX_WINAPI
-#endif
 
 namespace {
 

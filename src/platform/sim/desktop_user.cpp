@@ -15,4 +15,9 @@ std::string CurrentUserName() {
   return found->pw_name;
 }
 
+const UserFolderNames& DesktopUserFolderNames() {
+  static constexpr UserFolderNames kNames{"HOME", "USER", "XDG_CONFIG_HOME", ".config", "XDG_DATA_HOME", ".local/share"};
+  return kNames;
+}
+
 }  // namespace marvox::platform

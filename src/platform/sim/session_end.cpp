@@ -1,3 +1,5 @@
+#include <csignal>
+
 #include "marvox/host_platform/session_end.h"
 
 namespace marvox::platform {
@@ -7,5 +9,7 @@ namespace marvox::platform {
 std::unique_ptr<SessionEndWatch> SessionEndWatch::Start(std::u16string_view, std::function<void()>) { return nullptr; }
 
 bool EndSessionFor(std::u16string_view) { return false; }
+
+std::vector<int> StopSignals() { return {SIGINT, SIGTERM}; }
 
 }  // namespace marvox::platform

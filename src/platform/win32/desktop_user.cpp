@@ -13,4 +13,10 @@ std::string CurrentUserName() {
   return text::ToUtf8(std::u16string(wide.begin(), wide.end())).value_or("");
 }
 
+const UserFolderNames& DesktopUserFolderNames() {
+  static constexpr UserFolderNames kNames{"USERPROFILE", "USERNAME",     "APPDATA",
+                                          "AppData/Roaming", "LOCALAPPDATA", "AppData/Local"};
+  return kNames;
+}
+
 }  // namespace marvox::platform

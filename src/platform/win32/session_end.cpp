@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <thread>
 
@@ -105,5 +106,7 @@ bool EndSessionFor(std::u16string_view title) {
     return false;
   return SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 120000, &answer) != 0;
 }
+
+std::vector<int> StopSignals() { return {SIGINT, SIGTERM, SIGBREAK}; }
 
 }  // namespace marvox::platform

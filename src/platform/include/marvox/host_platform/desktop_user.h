@@ -8,4 +8,17 @@ namespace marvox::platform {
 // the system does not say.
 std::string CurrentUserName();
 
+// How this system names a desktop user's folders: the variables of the
+// environment that name them, and where each lies below the home folder
+// when its variable is unset.
+struct UserFolderNames {
+  const char* home;
+  const char* userName;
+  const char* config;
+  const char* configBelowHome;
+  const char* data;
+  const char* dataBelowHome;
+};
+const UserFolderNames& DesktopUserFolderNames();
+
 }  // namespace marvox::platform

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // For the device service on a panel that runs desktop Windows: the end of
 // the user's session (logging off, shutting down), which ends every program
@@ -21,6 +22,10 @@ public:
   // The program has stopped cleanly; the session may end.
   virtual void Stopped() = 0;
 };
+
+// The signals that ask a program to stop: Ctrl+C and SIGTERM, and on
+// Windows also Ctrl+Break.
+std::vector<int> StopSignals();
 
 // For tests: ends the session for the watch of that title as the system
 // does (asking first, then telling), and returns once the watch has let it
