@@ -95,9 +95,11 @@ TEST_F(ConcurrentWritesTest, NoWriteThatAnsweredOneIsLost) {
 
 // A writer killed in the middle of its writes, holding the device-wide lock
 // or waiting for it, keeps no other writer waiting and takes none of their
-// writes with it; the file stays whole, with whole entries of its own. (The
-// write right after its death may answer 0: the lock passes on before the
-// dead writer's files are closed, and its temporary file may still be open.)
+// writes with it; the file stays whole, with whole entries of its own. On
+// the simulated device it makes none of their writes fail. (Windows hands an
+// abandoned mutex on before it closes the dead process's files, so there the
+// write right after the death may find the temporary file still open, and
+// answer 0.)
 TEST_F(ConcurrentWritesTest, AKilledWriterLosesNoOtherWrite) {
   const auto file = ScratchPath(u"shared.ini");
   const auto writers = StartWriters(file);
@@ -112,6 +114,8 @@ TEST_F(ConcurrentWritesTest, AKilledWriterLosesNoOtherWrite) {
 
   std::map<std::string, std::string> othersAnsweredOne;
   for (int writer = 1; writer < kWriters; ++writer) othersAnsweredOne.merge(AnsweredOne(writer));
+  if (marvox::testing::OnSimulatedDevice())
+    EXPECT_EQ(othersAnsweredOne.size(), static_cast<std::size_t>((kWriters - 1) * kKeysEach));
   auto entries = EntriesOf(FileBytes(file).value_or(""));
   std::erase_if(entries, [&](const auto& entry) {
     const auto& [key, value] = entry;

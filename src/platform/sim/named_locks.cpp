@@ -1,6 +1,8 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/pidfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,17 +27,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-pthread_mutex_t* MapMutex(int descriptor) {
-  void* view = mmap(nullptr, sizeof(pthread_mutex_t), PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
-  return view == MAP_FAILED ? nullptr : static_cast<pthread_mutex_t*>(view);
+// What a lock file holds.
+struct LockRecord {
+  pthread_mutex_t mutex;
+  pid_t holder;  // the process that took the lock last
+};
+
+// How long a taker waits for a dead holder's process to end.
+constexpr int kDyingHolderWaitMs = 2000;
+
+LockRecord* MapRecord(int descriptor) {
+  void* view = mmap(nullptr, sizeof(LockRecord), PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
+  return view == MAP_FAILED ? nullptr : static_cast<LockRecord*>(view);
 }
 
-void Unmap(pthread_mutex_t* mutex) { munmap(mutex, sizeof(pthread_mutex_t)); }
+void Unmap(LockRecord* record) { munmap(record, sizeof(LockRecord)); }
 
 bool InitializeMutex(int descriptor) {
-  if (ftruncate(descriptor, sizeof(pthread_mutex_t)) != 0) return false;
-  pthread_mutex_t* mutex = MapMutex(descriptor);
-  if (!mutex) return false;
+  if (ftruncate(descriptor, sizeof(LockRecord)) != 0) return false;
+  LockRecord* record = MapRecord(descriptor);
+  if (!record) return false;
+  pthread_mutex_t* mutex = &record->mutex;
   pthread_mutexattr_t attributes;
   pthread_mutexattr_init(&attributes);
   const bool made = pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED) == 0 &&
@@ -43,7 +55,7 @@ bool InitializeMutex(int descriptor) {
                     pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT) == 0 &&
                     pthread_mutex_init(mutex, &attributes) == 0;
   pthread_mutexattr_destroy(&attributes);
-  Unmap(mutex);
+  Unmap(record);
   return made;
 }
 
@@ -58,7 +70,7 @@ bool CreateLockFile(const fs::path& file) {
   return linked;
 }
 
-pthread_mutex_t* OpenLock(std::u16string_view name) {
+LockRecord* OpenLock(std::u16string_view name) {
   const auto folder = DeviceFolderIfAvailable();
   if (!folder) return nullptr;
   const auto locks = RunTimeFolder(*folder) / "locks";
@@ -70,9 +82,9 @@ pthread_mutex_t* OpenLock(std::u16string_view name) {
   const Descriptor descriptor(opened);
   struct stat status {};
   if (!descriptor || fstat(descriptor.get(), &status) != 0 ||
-      status.st_size < static_cast<off_t>(sizeof(pthread_mutex_t)))
+      status.st_size < static_cast<off_t>(sizeof(LockRecord)))
     return nullptr;
-  return MapMutex(descriptor.get());
+  return MapRecord(descriptor.get());
 }
 
 int Lock(pthread_mutex_t* mutex, std::optional<std::chrono::milliseconds> timeout) {
@@ -90,27 +102,44 @@ int Lock(pthread_mutex_t* mutex, std::optional<std::chrono::milliseconds> timeou
   return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
 }
 
+// The system hands a dead holder's lock on as soon as the holder's thread
+// has gone, before its process has closed its files: what the holder had
+// open under the lock (a rewrite's temporary file) would still be open to
+// the next holder. Waits until that process has ended, or for a while when
+// it lives on (only a thread of it died).
+void AwaitEndOf(pid_t process) {
+  if (process <= 0 || process == getpid()) return;
+  const Descriptor watch(pidfd_open(process, 0));
+  if (!watch) return;  // ended already
+  pollfd ended{watch.get(), POLLIN, 0};
+  (void)poll(&ended, 1, kDyingHolderWaitMs);
+}
+
 }  // namespace
 
 std::optional<platform::LockHandle> DeviceNamedLocks::Acquire(std::u16string_view name,
                                                               std::optional<std::chrono::milliseconds> timeout) {
-  pthread_mutex_t* mutex = OpenLock(name);
-  if (!mutex) return std::nullopt;
-  int outcome = Lock(mutex, timeout);
+  LockRecord* record = OpenLock(name);
+  if (!record) return std::nullopt;
+  int outcome = Lock(&record->mutex, timeout);
   // Its holder died: what the lock guards is rewritten by every holder from
-  // the start, so the lock is simply ours now.
-  if (outcome == EOWNERDEAD) outcome = pthread_mutex_consistent(mutex);
+  // the start, so once the holder's files are closed the lock is simply ours.
+  if (outcome == EOWNERDEAD) {
+    AwaitEndOf(record->holder);
+    outcome = pthread_mutex_consistent(&record->mutex);
+  }
   if (outcome != 0) {
-    Unmap(mutex);
+    Unmap(record);
     return std::nullopt;
   }
-  return reinterpret_cast<platform::LockHandle>(mutex);
+  record->holder = getpid();
+  return reinterpret_cast<platform::LockHandle>(record);
 }
 
 void DeviceNamedLocks::Release(platform::LockHandle lock) {
-  auto* mutex = reinterpret_cast<pthread_mutex_t*>(lock);
-  pthread_mutex_unlock(mutex);
-  Unmap(mutex);
+  auto* record = reinterpret_cast<LockRecord*>(lock);
+  pthread_mutex_unlock(&record->mutex);
+  Unmap(record);
 }
 
 }  // namespace marvox::sim
