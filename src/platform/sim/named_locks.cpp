@@ -87,11 +87,9 @@ LockRecord* OpenLock(std::u16string_view name) {
   return MapRecord(descriptor.get());
 }
 
-int Lock(pthread_mutex_t* mutex, std::optional<std::chrono::milliseconds> timeout) {
-  if (!timeout) return pthread_mutex_lock(mutex);
+timespec DeadlineAfter(clockid_t clock, std::chrono::milliseconds wait) {
   timespec deadline{};
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  const auto wait = std::max(*timeout, std::chrono::milliseconds(0));
+  clock_gettime(clock, &deadline);
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
   deadline.tv_sec += static_cast<time_t>(seconds.count());
   deadline.tv_nsec += static_cast<long>(std::chrono::nanoseconds(wait - seconds).count());
@@ -99,7 +97,19 @@ int Lock(pthread_mutex_t* mutex, std::optional<std::chrono::milliseconds> timeou
     deadline.tv_sec += 1;
     deadline.tv_nsec -= 1'000'000'000L;
   }
-  return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+  return deadline;
+}
+
+int Lock(pthread_mutex_t* mutex, std::optional<std::chrono::milliseconds> timeout) {
+  if (!timeout) return pthread_mutex_lock(mutex);
+  const auto wait = std::max(*timeout, std::chrono::milliseconds(0));
+  const timespec steady = DeadlineAfter(CLOCK_MONOTONIC, wait);
+  const int outcome = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &steady);
+  // Kernels before Linux 5.14 time a wait for a priority-inheriting mutex
+  // only by the wall clock.
+  if (outcome != ENOSYS && outcome != EINVAL) return outcome;
+  const timespec wall = DeadlineAfter(CLOCK_REALTIME, wait);
+  return pthread_mutex_timedlock(mutex, &wall);
 }
 
 // The system hands a dead holder's lock on as soon as the holder's thread
