@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "device_install.h"
+#include "marvox/host_platform/desktop_user.h"
 #include "marvox/sim/device.h"
 
 namespace marvox::sim {
@@ -50,9 +51,10 @@ fs::path FileSystemRoot(const fs::path& folder) { return folder / "files"; }
 fs::path RunTimeFolder(const fs::path& folder) { return folder / "run"; }
 
 fs::path DefaultDeviceFolder() {
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) return fs::path(data) / "marvox-remote" / "device";
-  const char* home = std::getenv("HOME");
-  return fs::path(home && *home ? home : "/tmp") / ".local" / "share" / "marvox-remote" / "device";
+  const auto& names = platform::DesktopUserFolderNames();
+  if (const char* data = std::getenv(names.data); data && *data) return fs::path(data) / "marvox-remote" / "device";
+  const char* home = std::getenv(names.home);
+  return fs::path(home && *home ? home : "/tmp") / names.dataBelowHome / "marvox-remote" / "device";
 }
 
 void CreateDevice(const fs::path& folder, const DeviceSettings& settings) {

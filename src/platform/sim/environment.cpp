@@ -1,5 +1,6 @@
 #include <stdlib.h>
 
+#include "marvox/host_platform/desktop_user.h"
 #include "marvox/host_platform/environment.h"
 
 namespace marvox::platform {
@@ -16,10 +17,11 @@ void SetEnvironmentValue(std::string_view name, const std::optional<std::string>
 }
 
 std::filesystem::path UserSettingsFolder() {
-  if (const auto config = EnvironmentVariable("XDG_CONFIG_HOME"); config && !config->empty())
+  const auto& names = DesktopUserFolderNames();
+  if (const auto config = EnvironmentVariable(names.config); config && !config->empty())
     return std::filesystem::path(*config) / "marvox-remote";
-  const auto home = EnvironmentVariable("HOME");
-  return std::filesystem::path(home.value_or("/tmp")) / ".config" / "marvox-remote";
+  const auto home = EnvironmentVariable(names.home);
+  return std::filesystem::path(home.value_or("/tmp")) / names.configBelowHome / "marvox-remote";
 }
 
 }  // namespace marvox::platform

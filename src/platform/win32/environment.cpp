@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "marvox/host_platform/desktop_user.h"
 #include "marvox/host_platform/environment.h"
 #include "marvox/text/utf16.h"
 #include "wide.h"
@@ -33,7 +34,7 @@ void SetEnvironmentValue(std::string_view name, const std::optional<std::string>
 }
 
 std::filesystem::path UserSettingsFolder() {
-  if (const auto appData = EnvironmentVariable("APPDATA"); appData && !appData->empty())
+  if (const auto appData = EnvironmentVariable(DesktopUserFolderNames().config); appData && !appData->empty())
     return std::filesystem::path(*text::FromUtf8(*appData)) / "marvox-remote";
   // A process started without the user's environment still has the user's profile.
   wchar_t* known = nullptr;

@@ -6,7 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "marvox/host_platform/desktop_user.h"
+#include "marvox/host_platform/environment.h"
 #include "marvox/host_platform/secrets.h"
+#include "marvox/text/utf16.h"
 
 namespace marvox::platform {
 
@@ -114,14 +117,10 @@ bool IsSecretFile(const std::filesystem::path& file) {
 }
 
 std::filesystem::path ServiceStateFolder() {
-  std::vector<wchar_t> value(MAX_PATH);
-  DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), static_cast<DWORD>(value.size()));
-  if (length >= value.size()) {
-    value.resize(length + 1);
-    length = GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), static_cast<DWORD>(value.size()));
-  }
-  if (length == 0 || length >= value.size()) return std::filesystem::temp_directory_path() / "marvox-remote";
-  return std::filesystem::path(std::wstring(value.data(), length)) / "marvox-remote";
+  const auto localAppData = EnvironmentVariable(DesktopUserFolderNames().data);
+  const auto folder = localAppData ? text::FromUtf8(*localAppData) : std::nullopt;
+  if (!folder || folder->empty()) return std::filesystem::temp_directory_path() / "marvox-remote";
+  return std::filesystem::path(*folder) / "marvox-remote";
 }
 
 }  // namespace marvox::platform
