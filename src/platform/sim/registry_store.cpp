@@ -146,6 +146,14 @@ platform::RegistryStatus Resolve(Connection& connection, StoredKeyId from, const
   return platform::kRegistrySuccess;
 }
 
+// Resolve in a transaction of its own that only reads.
+platform::RegistryStatus ResolveInARead(Connection& connection, StoredKeyId from, const std::vector<StoredName>& path,
+                                        StoredKeyId& found) {
+  Transaction reading(connection, false);
+  if (reading.begun() != SQLITE_OK) return StatusOf(reading.begun());
+  return Resolve(connection, from, path, found);
+}
+
 // Copies go to a file beside the target first: a reader of the target
 // never sees a copy being written, and a failed copy leaves it as it was.
 fs::path StagingFile(const fs::path& target) {
@@ -248,9 +256,7 @@ platform::RegistryStatus RegistryStore::FindKey(StoredKeyId from, const std::vec
   platform::RegistryStatus status = platform::kRegistrySuccess;
   const auto connection = Borrow(status);
   if (!connection) return status;
-  Transaction transaction(*connection, false);
-  if (transaction.begun() != SQLITE_OK) return StatusOf(transaction.begun());
-  return Resolve(*connection, from, path, found);
+  return ResolveInARead(*connection, from, path, found);
 }
 
 platform::RegistryStatus RegistryStore::CreateKey(StoredKeyId from, const std::vector<StoredName>& path,
@@ -258,12 +264,8 @@ platform::RegistryStatus RegistryStore::CreateKey(StoredKeyId from, const std::v
   platform::RegistryStatus status = platform::kRegistrySuccess;
   const auto connection = Borrow(status);
   if (!connection) return status;
-  {
-    Transaction reading(*connection, false);
-    if (reading.begun() != SQLITE_OK) return StatusOf(reading.begun());
-    status = Resolve(*connection, from, path, found);
-    if (status != platform::kRegistryNotFound) return status;
-  }
+  status = ResolveInARead(*connection, from, path, found);
+  if (status != platform::kRegistryNotFound) return status;
   // Missing keys are made in one change, after looking again: another
   // process may have made them meanwhile.
   Transaction transaction(*connection, true);
