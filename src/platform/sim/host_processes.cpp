@@ -2,7 +2,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "marvox/host_platform/host_processes.h"
+#include "process_descriptors.h"
 
 extern char** environ;
 
@@ -132,12 +132,10 @@ std::size_t CountHostProcesses(const fs::path& program) { return ProcessesOf(pro
 
 void KillHostProcesses(const fs::path& program) {
   for (const pid_t id : ProcessesOf(program)) {
-    const long process = syscall(SYS_pidfd_open, id, 0);
+    const int process = sim::OpenProcessDescriptor(id);
     if (process < 0) continue;  // gone already
-    if (syscall(SYS_pidfd_send_signal, static_cast<int>(process), SIGKILL, nullptr, 0) == 0) {
-      WaitUntilGone(static_cast<int>(process), std::chrono::seconds(30));
-    }
-    close(static_cast<int>(process));
+    if (sim::SignalProcessDescriptor(process, SIGKILL)) WaitUntilGone(process, std::chrono::seconds(30));
+    close(process);
   }
 }
 

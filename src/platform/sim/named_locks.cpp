@@ -2,7 +2,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/mman.h>
-#include <sys/pidfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "descriptor.h"
 #include "device_paths.h"
+#include "process_descriptors.h"
 #include "marvox/sim/device.h"
 #include "sim_platform.h"
 
@@ -119,7 +119,7 @@ int Lock(pthread_mutex_t* mutex, std::optional<std::chrono::milliseconds> timeou
 // it lives on (only a thread of it died).
 void AwaitEndOf(pid_t process) {
   if (process <= 0 || process == getpid()) return;
-  const Descriptor watch(pidfd_open(process, 0));
+  const Descriptor watch(OpenProcessDescriptor(process));
   if (!watch) return;  // ended already
   pollfd ended{watch.get(), POLLIN, 0};
   (void)poll(&ended, 1, kDyingHolderWaitMs);

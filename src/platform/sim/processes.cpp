@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "device_entries.h"
+#include "process_descriptors.h"
 #include "marvox/text/utf16.h"
 #include "sim_platform.h"
 
@@ -82,7 +82,7 @@ bool StartDetached(const Descriptor& program, const std::vector<std::string>& wo
 
 // Handles are descriptors + 1, so that 0 stays unset.
 platform::ProcessHandle OpenProcessHandle(pid_t id) {
-  const long descriptor = syscall(SYS_pidfd_open, id, 0);
+  const int descriptor = OpenProcessDescriptor(id);
   return descriptor < 0 ? 0 : static_cast<platform::ProcessHandle>(descriptor) + 1;
 }
 
