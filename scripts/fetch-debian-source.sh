@@ -62,7 +62,8 @@ private_apt() {
 }
 private_apt update >"$work/update.log" 2>&1 || {
   cat "$work/update.log" >&2
-  echo "the source lists could not be updated (the package sources derived are in $work, removed now)" >&2
+  echo "the source lists could not be updated from the package sources derived from the machine's:" >&2
+  cat "$work/sources.list" "$work/sources.list.d"/* >&2 || true
   exit 1
 }
 # Warnings, such as a source without a source index, are shown but do not stop the fetch.

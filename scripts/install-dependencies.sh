@@ -6,7 +6,8 @@
 #                                  32-bit), Wine, the sanitizers, for the
 #                                  dashboard's browser test Chromium, its
 #                                  WebDriver and Selenium (for Debian's
-#                                  /usr/bin/python3), and the package step's tools;
+#                                  /usr/bin/python3), OpenSSL's programs (real
+#                                  peers of the TLS tests), and the package step's tools;
 #                                  then mbedTLS for the Windows builds, built
 #                                  once into a cache (scripts/windows-mbedtls.sh)
 set -eu
@@ -14,7 +15,7 @@ scripts="$(cd "$(dirname "$0")" && pwd)"
 demo_packages="cmake ninja-build g++ googletest libsqlite3-dev libcli11-dev nlohmann-json3-dev libasio-dev
   libinih-dev pkg-config libtomlplusplus-dev libcpp-httplib-dev libmbedtls-dev"
 test_packages="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine32:i386 xvfb xauth dpkg-dev file unzip
-  clang-14 libclang-rt-14-dev llvm-14 chromium chromium-driver python3-selenium"
+  clang-14 libclang-rt-14-dev llvm-14 chromium chromium-driver python3-selenium openssl"
 
 set_name="${1:-test}"
 packages="$demo_packages"
