@@ -15,11 +15,11 @@ bool IsKeyLabel(std::string_view label) { return label == "EC PRIVATE KEY" || la
 
 // Whether the certificate's key made its signature, which a change of any of
 // its signed bytes breaks.
-bool SignedByItsKey(const mbedtls_x509_crt& certificate) {
+bool SignedByItsKey(mbedtls_x509_crt& certificate) {
   const auto* digest = mbedtls_md_info_from_type(certificate.sig_md);
   unsigned char hash[MBEDTLS_MD_MAX_SIZE] = {};
   return digest && mbedtls_md(digest, certificate.tbs.p, certificate.tbs.len, hash) == 0 &&
-         mbedtls_pk_verify_ext(certificate.sig_pk, certificate.sig_opts, const_cast<mbedtls_pk_context*>(&certificate.pk),
+         mbedtls_pk_verify_ext(certificate.sig_pk, certificate.sig_opts, &certificate.pk,
                                certificate.sig_md, hash, mbedtls_md_get_size(digest), certificate.sig.p,
                                certificate.sig.len) == 0;
 }

@@ -13,7 +13,8 @@
 // left in its output, and calls steps that never wait. So a connection
 // thread that reads its socket in slices, a network thread that runs many
 // handshakes step by step, and an asio client with a deadline all use it
-// alike. A session is used by one thread at a time.
+// alike. A session is used by one thread at a time; one moved from may only
+// be destroyed or assigned to.
 namespace marvox::tls {
 
 // Room for the largest record any peer may send: an owner that receives this
@@ -33,7 +34,9 @@ enum class FailureKind {
   NotTls,            // the peer's first bytes are no TLS record: a peer of the plain protocol, or another program
   WrongCertificate,  // client: the server showed another certificate than the pinned one
   PeerRefused,       // the peer ended the session with a fatal alert: it refused what this side offered or sent
-  Refused,           // this side refused what the peer offered or sent (and told it with an alert)
+                     // (a peer of OpenSSL answers so this side's refusal to renegotiate)
+  Refused,           // this side refused what the peer offered or sent: no version or cipher suite in common,
+                     // a malformed or unexpected message (and told the peer with an alert)
   ConnectionEnded,   // the transport ended (EndInput) before the session was closed
   Unusable,          // this side cannot go on: no memory, no random numbers, a step out of turn
 };
