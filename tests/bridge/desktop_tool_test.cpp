@@ -60,7 +60,7 @@ private:
       asio::async_read(peer->socket, asio::buffer(peer->body), [this, peer](const asio::error_code& error, std::size_t) {
         if (error || (!peer->welcomed && !welcomes_)) return;
         auto answer = std::make_shared<Bytes>();
-        if (!peer->welcomed) *answer = protocol::EncodeWelcome();
+        if (!peer->welcomed) *answer = protocol::EncodeWelcome(protocol::kPlainVersion);
         else if (next_ < answers_.size()) *answer = answers_[next_++];
         else return;
         peer->welcomed = true;
@@ -220,7 +220,7 @@ std::vector<Scenario> Scenarios() {
       {"AnswerOfAnotherKind", Service::Scripted, Steps({{"init"}, version, {"errors"}}),
        {kInitDone, "invoke CeGetDLLVersion: 0x800704D4, last error 1236",
         "errors: CeRapiGetError 0x800704D4, CeGetLastError 1236"},
-       {}, Token::Service, {protocol::EncodeWelcome()}},
+       {}, Token::Service, {protocol::EncodeWelcome(protocol::kPlainVersion)}},
   };
 }
 

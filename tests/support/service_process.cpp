@@ -2,16 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "key_file.h"
 #include "marvox/host/service_token.h"
 #include "marvox/host_platform/host_modules.h"
 #include "marvox/host_platform/host_processes.h"
+#include "service_pairing.h"
 
 namespace marvox::testing {
 namespace fs = std::filesystem;
+
+namespace {
+
+// The value of option among the service's arguments, if given.
+std::optional<std::string> OptionIn(const std::vector<std::string>& arguments, std::string_view option) {
+  const auto found = std::find(arguments.begin(), arguments.end(), option);
+  if (found == arguments.end() || found + 1 == arguments.end()) return std::nullopt;
+  return *(found + 1);
+}
+
+}  // namespace
 
 ServiceBuild ThisServiceBuild() {
   return {"ThisBuild", platform::ThisProgramFolder() / platform::ExecutableFileName("marvox-device"), {},
@@ -46,7 +60,13 @@ std::optional<ServiceBuild> WineServiceBuild() {
 ServiceProcess::ServiceProcess(const fs::path& folder, std::vector<std::string> arguments, const ServiceBuild& build)
     : tokenFile_(folder / "service.token"), logFile_(folder / "service.log") {
   fs::create_directories(folder);
-  if (build.tokenMadeHere && !host::EnsureServiceToken(tokenFile_).token) ADD_FAILURE() << "cannot make the token";
+  const bool plain = std::find(arguments.begin(), arguments.end(), "--plain") != arguments.end();
+  const auto keyFile = fs::path(OptionIn(arguments, "--key-file").value_or(pairing::KeyFileBeside(tokenFile_).string()));
+  if (build.tokenMadeHere) {
+    const bool made = plain ? host::EnsureServiceToken(tokenFile_).token.has_value()
+                            : pairing::EnsurePairing(tokenFile_, keyFile).made.has_value();
+    if (!made) ADD_FAILURE() << "cannot make the token";
+  }
   // The port of a service started here before is not this one's.
   const auto portFile = folder / "service.port";
   fs::remove(portFile);
@@ -73,6 +93,14 @@ ServiceProcess::ServiceProcess(const fs::path& folder, std::vector<std::string> 
   const auto token = host::ReadServiceToken(tokenFile_);
   if (!token.token) ADD_FAILURE() << token.problem;
   token_ = token.token.value_or("");
+  if (plain) return;
+  const auto credentials = pairing::ReadKeyFile(keyFile);
+  if (!credentials.made) ADD_FAILURE() << credentials.problem;
+  pin_ = credentials.made ? credentials.made->Fingerprint() : std::string(tls::kFingerprintDigits, '0');
+}
+
+std::unique_ptr<FrameSocket> ServiceProcess::Connect() const {
+  return plain() ? std::make_unique<FrameSocket>(port_) : std::make_unique<FrameSocket>(port_, pin_);
 }
 
 ServiceProcess::~ServiceProcess() = default;

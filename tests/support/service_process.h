@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_socket.h"
 #include "marvox/host_platform/host_processes.h"
 
 namespace marvox::testing {
@@ -22,7 +23,8 @@ struct ServiceBuild {
   // A shared library and a program of the same build, by their base names.
   std::function<std::filesystem::path(const std::string&)> library;
   std::function<std::filesystem::path(const std::string&)> executable;
-  // Whether the token file is made here before the service starts.
+  // Whether the token file, with the key file and the pin, is made here
+  // before the service starts.
   bool tokenMadeHere = false;
 };
 
@@ -44,7 +46,12 @@ public:
   bool started() const { return port_ != 0; }
   std::uint16_t port() const { return port_; }
   const std::string& token() const { return token_; }
+  // The fingerprint of its certificate; empty for a plain service.
+  const std::string& pin() const { return pin_; }
+  bool plain() const { return pin_.empty(); }
   const std::filesystem::path& tokenFile() const { return tokenFile_; }
+  // A connection of its link (inside TLS, pinned, unless it is plain).
+  std::unique_ptr<FrameSocket> Connect() const;
   // What it has logged so far.
   std::string Log() const;
   // Asks it to stop as an operator would, and gives its exit status.
@@ -56,7 +63,7 @@ private:
   std::filesystem::path tokenFile_, logFile_;
   std::unique_ptr<platform::HostProcess> process_;
   std::uint16_t port_ = 0;
-  std::string token_;
+  std::string token_, pin_;
 };
 
 }  // namespace marvox::testing
