@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "file_modes.h"
 #include "marvox/host_platform/session_end.h"
 #include "service_fixture.h"
 #include "session_title.h"
@@ -51,6 +52,13 @@ TEST_F(LogFileTest, KeepsFourFilesOfAtMostTheirCap) {
     all += Contents(file);
   }
   EXPECT_FALSE(fs::exists(log.parent_path() / "service.log.4"));
+  // With --trace it holds request bytes: its user's alone, and the folder made for it too.
+  if (testing::OnSimulatedDevice()) {
+    EXPECT_EQ(testing::ModeOf(log.parent_path()), "0700");
+    for (const auto& file : fs::directory_iterator(log.parent_path())) {
+      EXPECT_EQ(testing::ModeOf(file.path()), "0600") << file.path();
+    }
+  }
   // The oldest lines are gone, the newest are there, every line is whole.
   EXPECT_EQ(all.find("listening on"), std::string::npos);
   EXPECT_NE(Contents(log).find("stopped"), std::string::npos);
@@ -63,12 +71,15 @@ TEST_F(LogFileTest, KeepsFourFilesOfAtMostTheirCap) {
 TEST_F(LogFileTest, AppendsToTheFileItFinds) {
   const auto log = HostPath(ScratchPath(u"service.log"));
   std::ofstream(log, std::ios::binary) << "an earlier line\n";
+  fs::permissions(log, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const auto mode = testing::ModeOf(log);
   ASSERT_TRUE(StartService({"--log-file", log.string()}).started());
   ExpectServiceAnswers();
   StopCleanly();
   const auto contents = Contents(log);
   EXPECT_EQ(contents.rfind("an earlier line\n", 0), 0u) << contents;
   EXPECT_NE(contents.find("call CeGetDLLVersion"), std::string::npos) << contents;
+  EXPECT_EQ(testing::ModeOf(log), mode) << "the file was changed";
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include "capped_log_file.h"
 
+#include "marvox/host_platform/owner_only_files.h"
+
 namespace marvox::service {
 
 std::unique_ptr<CappedLogFile> CappedLogFile::Open(const std::filesystem::path& file, std::uint64_t capBytes) {
   // At the first logon the folder of the token, beside which it goes, may not be there yet.
-  std::error_code ignored;
-  std::filesystem::create_directories(file.parent_path(), ignored);
+  platform::MakeOwnerOnlyFolders(file.parent_path());
   std::unique_ptr<CappedLogFile> log(new CappedLogFile(file, capBytes));
   if (!log->Reopen()) return nullptr;
   return log;
@@ -14,6 +15,8 @@ std::unique_ptr<CappedLogFile> CappedLogFile::Open(const std::filesystem::path& 
 bool CappedLogFile::Reopen() {
   out_.close();
   out_.clear();
+  // With --trace the log holds request bytes: only its user reads it.
+  platform::CreateOwnerOnlyFile(file_);
   out_.open(file_, std::ios::binary | std::ios::app);
   std::error_code unknown;
   const auto size = std::filesystem::file_size(file_, unknown);

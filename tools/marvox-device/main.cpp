@@ -85,7 +85,10 @@ int main(int argc, char** argv) {
   if (const auto status = marvox::tools::ParseCommandLine(app, argc, argv)) return *status;
   // Chosen once, before the service starts a thread: the programs that calls
   // start are on this device too.
-  marvox::platform::SettleDevice(device);
+  if (const auto problem = marvox::platform::SettleDevice(device); !problem.empty()) {
+    std::cerr << "marvox-device: " << problem << "\n";
+    return 1;
+  }
   if (*autostartCommand) {
     if (!*installCommand) return marvox::service::RunAutostartUninstall(std::cout, std::cerr);
     marvox::service::AutostartInstall install{installCommand->remaining()};

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "device_paths.h"
+#include "marvox/host_platform/owner_only_files.h"
 #include "marvox/sim/device.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/utf16.h"
@@ -137,6 +138,7 @@ bool PublishClass(const fs::path& file, std::u16string_view className) {
   const auto name = text::ToUtf8(className);
   if (!name) return false;
   const fs::path staged = file.string() + ".new";
+  if (platform::CreateOwnerOnlyFile(staged)) return false;
   {
     std::ofstream out(staged, std::ios::binary | std::ios::trunc);
     out << *name;
@@ -193,8 +195,7 @@ std::int64_t DeviceWindowManager::Send(WindowHandle window, const platform::Wind
 bool DeviceWindowManager::HostWindow(std::u16string_view className, const platform::MessageHandler& handler) {
   const auto device = DeviceFolderIfAvailable();
   if (!device) return false;
-  std::error_code error;
-  fs::create_directories(WindowsFolder(*device), error);
+  platform::MakeOwnerOnlyFolders(WindowsFolder(*device));
   const WindowHandle window = NewWindowHandle();
   const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) return false;
@@ -224,6 +225,7 @@ bool DeviceWindowManager::HostWindow(std::u16string_view className, const platfo
     }
     close(connection);
   }
+  std::error_code error;
   fs::remove(classFile, error);
   close(listener);
   return !open;  // still open: the system refused further connections
