@@ -17,7 +17,8 @@
 
 // A window of the simulated device is a listening local socket of its owner
 // process, named in the abstract namespace so that the system drops it with
-// the process, however that ends. Beside it, in the device's run folder, a
+// the process, however that ends; it takes messages from its user's
+// processes only. Beside it, in the device's run folder, a
 // file names the window's class, so that other processes can find it; a
 // file whose socket nobody listens on any more is a window that is gone.
 // Each message is one connection; the owner takes connections one at a
@@ -114,6 +115,15 @@ int Deliver(WindowHandle window, Kind kind, const platform::WindowMessage& messa
     return -1;
   }
   return connection;
+}
+
+// An abstract socket has no file mode to keep others out, and every local
+// user may read its name in /proc/net/unix: a window takes messages only
+// from processes of its own user, as the system tells them.
+bool FromThisUser(int connection) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
 }
 
 std::optional<WindowHandle> HandleFromFileName(const fs::path& file) {
@@ -215,7 +225,7 @@ bool DeviceWindowManager::HostWindow(std::u16string_view className, const platfo
       break;
     }
     MessageRecord record{};
-    if (ReadAll(connection, &record, sizeof record) &&
+    if (FromThisUser(connection) && ReadAll(connection, &record, sizeof record) &&
         (record.kind == static_cast<std::uint32_t>(Kind::Posted) || record.kind == static_cast<std::uint32_t>(Kind::Sent))) {
       const bool sent = record.kind == static_cast<std::uint32_t>(Kind::Sent);
       const auto answer = handler(sent ? platform::Delivery::Sent : platform::Delivery::Posted,
