@@ -67,6 +67,22 @@ TEST_F(LogFileTest, KeepsFourFilesOfAtMostTheirCap) {
   EXPECT_EQ(service().Log().find("call CeGetProcessor"), std::string::npos) << service().Log();
 }
 
+// A log that is no plain file, such as /dev/stderr or /dev/null, is
+// written, never moved aside and replaced by one.
+TEST_F(LogFileTest, LeavesALogThatIsNoFileWhereItIs) {
+  MARVOX_SIMULATED_DEVICE_ONLY("a link to the null device of the Linux host");
+  const auto log = HostPath(ScratchPath(u"service.log"));
+  fs::create_symlink("/dev/null", log);
+  ASSERT_TRUE(StartService({"--log-file", log.string(), "--log-file-bytes", "4096", "--trace"}).started());
+  auto client = Authenticated();
+  for (int i = 0; i < 150; ++i) ASSERT_EQ(client->Call("CeGetProcessor").has_value(), true);
+  client.reset();
+  StopCleanly();
+  ASSERT_TRUE(fs::is_symlink(log)) << "the log was moved aside";
+  EXPECT_EQ(fs::read_symlink(log), "/dev/null");
+  EXPECT_FALSE(fs::exists(fs::path(log).concat(".1")));
+}
+
 // A service started again goes on with the file it finds.
 TEST_F(LogFileTest, AppendsToTheFileItFinds) {
   const auto log = HostPath(ScratchPath(u"service.log"));

@@ -21,6 +21,7 @@ bool CappedLogFile::Reopen() {
   std::error_code unknown;
   const auto size = std::filesystem::file_size(file_, unknown);
   size_ = unknown ? 0 : size;
+  rotates_ = std::filesystem::is_regular_file(file_, unknown);
   return out_.is_open();
 }
 
@@ -50,7 +51,7 @@ std::streamsize CappedLogFile::xsputn(const char_type* text, std::streamsize cou
 int CappedLogFile::sync() {
   if (pending_.empty()) return 0;
   // A line longer than the cap still gets a file of its own.
-  if (size_ > 0 && size_ + pending_.size() > capBytes_) Rotate();
+  if (rotates_ && size_ > 0 && size_ + pending_.size() > capBytes_) Rotate();
   out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
   out_.flush();
   size_ += pending_.size();
