@@ -165,6 +165,21 @@ TEST_P(DeviceFolderTest, IsRefusedWhenOthersMayChangeIt) {
   EXPECT_EQ(fs::exists(device_ / "device.conf"), says.empty());
 }
 
+// At logon its log may be all there is to read.
+TEST_F(DeviceFolderTest, TheServiceSaysWhyInItsLog) {
+  MARVOX_SIMULATED_DEVICE_ONLY("a simulated device's folder");
+  fs::permissions(device_, fs::perms::all);
+  const auto log = above_ / "service.log";
+  const auto run = Run("marvox-device", {"--device", device_.string(), "serve", "--port", "0", "--log-file", log.string()});
+  EXPECT_EQ(run.status, 1) << run.output;
+  std::ifstream in(log);
+  const std::string logged(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(logged.find("cannot start: the device folder " + device_.string() + " is open to writing by others"),
+            std::string::npos)
+      << logged;
+  EXPECT_FALSE(fs::exists(device_ / "service.token"));
+}
+
 constexpr fs::perms kOpen = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec;
 constexpr fs::perms kSticky = fs::perms::all | fs::perms::sticky_bit;

@@ -85,8 +85,10 @@ int main(int argc, char** argv) {
   if (const auto status = marvox::tools::ParseCommandLine(app, argc, argv)) return *status;
   // Chosen once, before the service starts a thread: the programs that calls
   // start are on this device too.
-  if (const auto problem = marvox::platform::SettleDevice(device); !problem.empty()) {
-    std::cerr << "marvox-device: " << problem << "\n";
+  // The service says it in its log, which may be all there is to read at logon.
+  serve.deviceProblem = marvox::platform::SettleDevice(device);
+  if (!serve.deviceProblem.empty() && !*serveCommand) {
+    std::cerr << "marvox-device: " << serve.deviceProblem << "\n";
     return 1;
   }
   if (*autostartCommand) {

@@ -56,6 +56,10 @@ int RunServe(const ServeOptions& options) {
   }
   std::ostream logFileStream(logFile.get());
   ServiceLog log(logFile ? logFileStream : std::cerr, options.log);
+  if (!options.deviceProblem.empty()) {
+    log.Line("cannot start: " + options.deviceProblem);
+    return 1;
+  }
   asio::error_code badAddress;
   const auto address = asio::ip::make_address(options.address, badAddress);
   if (badAddress) {
