@@ -12,6 +12,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ModeOf;
 
+// 0755, as folders are made under the usual umask.
+constexpr fs::perms kOpen = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec;
+
 std::string Quoted(const std::string& word) {
   std::string quoted = "'";
   for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -37,8 +41,7 @@ protected:
     home_ = HostPath(ScratchPath(u"home"));
     // A folder that was there before: it stays as it was.
     fs::create_directories(home_ / ".local");
-    fs::permissions(home_ / ".local", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                          fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(home_ / ".local", kOpen);
   }
 
   // Runs the script as a user's login shell would, with only the home set.
@@ -69,12 +72,13 @@ TEST_P(FreshHomeTest, EverythingMadeIsItsUsersAlone) {
     if (path == home_ / ".local") continue;
     // Files are read and written by their owner alone; programs keep their owner's execute bit.
     const auto mode = ModeOf(path);
-    if (entry.is_directory()) EXPECT_EQ(mode, "0700") << path;
-    else EXPECT_TRUE(mode == "0600" || mode == "0700") << path << " has mode " << mode;
+    if (entry.is_directory()) {
+      EXPECT_EQ(mode, "0700") << path;
+    } else {
+      EXPECT_TRUE(mode == "0600" || mode == "0700") << path << " has mode " << mode;
+    }
   }
 }
-
-constexpr const char* kDevice = ".local/share/marvox-remote/device";
 
 const char* const kSimulatorScript =
     R"("$SIM" create --volume "\Storage Card=$HOME/cards/one" && "$SIM" install-runtime --dir '\Panel\')";
@@ -180,8 +184,6 @@ TEST_F(DeviceFolderTest, TheServiceSaysWhyInItsLog) {
   EXPECT_FALSE(fs::exists(device_ / "service.token"));
 }
 
-constexpr fs::perms kOpen = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec;
 constexpr fs::perms kSticky = fs::perms::all | fs::perms::sticky_bit;
 
 INSTANTIATE_TEST_SUITE_P(
