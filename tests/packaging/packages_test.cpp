@@ -6,6 +6,7 @@
 #include <set>
 
 #include "host_commands.h"
+#include "sanitizers.h"
 #include "marvox/version.h"
 
 namespace marvox {
@@ -171,6 +172,7 @@ TEST_F(DebianPackage, ProgramsAndLibrariesAreStripped) {
 // As Debian's own programs are: position-independent, their relocations
 // read-only once loaded and every symbol bound at the start.
 TEST_F(DebianPackage, EveryElfFileIsBuiltHardened) {
+  if (testing::kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizers' build is not hardened (cmake/Hardening.cmake)";
   std::set<std::string> checked;
   for (const auto& entry : fs::recursive_directory_iterator(made_->Unpacked())) {
     if (!entry.is_regular_file() || !IsElfFile(entry.path())) continue;
@@ -190,6 +192,7 @@ TEST_F(DebianPackage, EveryElfFileIsBuiltHardened) {
 // The stack protector and the C library's checked functions (fortify):
 // each program calls at least one of those.
 TEST_F(DebianPackage, ProgramsHaveTheStackProtectorAndCheckedFunctions) {
+  if (testing::kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizers' build is not hardened (cmake/Hardening.cmake)";
   const auto programs = made_->Unpacked() / "usr" / MARVOX_INSTALL_PROGRAM_DIR;
   for (const auto& program : {programs / "marvox-device", programs / "marvox-sim", programs / "marvoxctl",
                               made_->Unpacked() / "usr" / MARVOX_INSTALL_TOOL_FILES_DIR / "marvox-runtime"}) {
