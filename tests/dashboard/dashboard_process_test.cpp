@@ -1,5 +1,3 @@
-#include <httplib.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,6 +5,7 @@
 #include <sstream>
 
 #include "commands.h"
+#include "http_client.h"
 #include "marvox/host_platform/host_modules.h"
 #include "marvox/host_platform/host_processes.h"
 #include "sanitizers.h"
@@ -51,14 +50,16 @@ public:
   std::string Output() const { return FileText(output_); }
   platform::HostProcess& process() { return *process_; }
 
-  httplib::Result Get(const std::string& path, httplib::Headers headers = {}) {
-    return Client().Get(path.c_str(), headers);
+  std::uint16_t port() const { return static_cast<std::uint16_t>(port_); }
+  std::optional<testing::HttpAnswer> Get(const std::string& path, const testing::HttpHeaders& headers = {}) {
+    return testing::HttpExchange(port(), "GET", path, headers);
   }
-  httplib::Result Post(const std::string& path, const std::string& body, httplib::Headers headers = {},
-                       const char* type = "application/json") {
-    return Client().Post(path.c_str(), headers, body, type);
+  std::optional<testing::HttpAnswer> Post(const std::string& path, const std::string& body,
+                                          testing::HttpHeaders headers = {}, const char* type = "application/json") {
+    headers.emplace_back("Content-Type", type);
+    return testing::HttpExchange(port(), "POST", path, headers, body);
   }
-  httplib::Headers Keyed() const { return {{"X-Dashboard-Key", key_}}; }
+  testing::HttpHeaders Keyed() const { return {{"X-Dashboard-Key", key_}}; }
 
   nlohmann::json Devices() {
     const auto result = Get("/api/devices", Keyed());
@@ -74,12 +75,6 @@ public:
   }
 
 private:
-  httplib::Client Client() const {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(30);
-    return client;
-  }
-
   fs::path output_;
   std::unique_ptr<platform::HostProcess> process_;
   std::string url_, authority_, key_;
@@ -117,7 +112,7 @@ TEST_F(DashboardTest, RefusesRequestsWithoutTheKeyOrSentToAnotherName) {
   struct Case {
     const char* what;
     std::string path;
-    httplib::Headers headers;
+    testing::HttpHeaders headers;
     int status;
   };
   for (const auto& [what, path, headers, status] : std::vector<Case>{
