@@ -37,13 +37,13 @@ struct HttpConnection::State {
   bool connected = false;
 
   // Runs the started operation until it finishes or time runs out; false
-  // (and the connection closed) then.
+  // (and the operation cancelled) then.
   bool RunFor(const bool& finished, std::chrono::milliseconds timeout) {
     io.restart();
     io.run_for(timeout);
     if (finished) return true;
     beast::error_code ignored;
-    socket.close(ignored);
+    socket.cancel(ignored);
     io.restart();
     io.run();
     return false;
@@ -87,7 +87,12 @@ std::optional<HttpAnswer> HttpConnection::Exchange(const std::string& method, co
       finished = true;
     });
   });
-  if (!state_->RunFor(finished, timeout) || failure) return std::nullopt;
+  if (!state_->RunFor(finished, timeout) || failure) {
+    // Halfway through an exchange, the connection serves no other.
+    beast::error_code ignored;
+    state_->socket.close(ignored);
+    return std::nullopt;
+  }
   const auto& response = parser.get();
   HttpAnswer answer{static_cast<int>(response.result_int()), {}, response.body(), response.keep_alive()};
   for (const auto& field : response)
@@ -106,6 +111,7 @@ bool HttpConnection::ClosedWithin(std::chrono::milliseconds wait) {
   char scrap[1024];
   std::function<void()> read = [&] {
     state_->socket.async_read_some(asio::buffer(scrap), [&](beast::error_code error, std::size_t) {
+      if (error == asio::error::operation_aborted) return;
       if (error) {
         closed = true;
         return;

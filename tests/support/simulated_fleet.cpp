@@ -109,8 +109,12 @@ fs::path SimulatedFleet::RuntimeJournal(std::size_t panel) const {
   return HostPath(panel, kRuntime).string() + ".journal";
 }
 
-void SimulatedFleet::AddUnreachable(const std::string& name) {
-  entries_.push_back({name, FreeLoopbackPort(), panels_.front().service->tokenFile(), {"fleet"}});
+void SimulatedFleet::AddUnreachable(const std::string& name) { AddEntryAt(name, FreeLoopbackPort()); }
+
+void SimulatedFleet::AddSilent(const std::string& name, std::uint16_t port) { AddEntryAt(name, port); }
+
+void SimulatedFleet::AddEntryAt(const std::string& name, std::uint16_t port) {
+  entries_.push_back({name, port, panels_.front().service->tokenFile(), {"fleet"}});
   WriteInventory();
 }
 

@@ -36,6 +36,8 @@ public:
   // nothing listens, and a service shown the token of another.
   void AddUnreachable(const std::string& name);
   void AddWrongToken(const std::string& name);
+  // An entry at a port that sits on every call (a SilentListener's).
+  void AddSilent(const std::string& name, std::uint16_t port);
 
   const std::filesystem::path& Inventory() const { return inventory_; }
 
@@ -51,6 +53,8 @@ private:
     std::filesystem::path tokenFile;
     std::vector<std::string> tags;
   };
+  // With the token of the first panel.
+  void AddEntryAt(const std::string& name, std::uint16_t port);
   void WriteInventory() const;
 
   std::filesystem::path folder_, inventory_;
