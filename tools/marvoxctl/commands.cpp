@@ -269,8 +269,8 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
 
 #if !MARVOX_HAS_DASHBOARD
   if (dashboardChosen)
-    return fail(kExitUsage, "this build has no dashboard (Debian's HTTP server library for it is built for Linux "
-                            "only); run the dashboard of the Linux build, which reaches these devices just as well");
+    return fail(kExitUsage, "this build has no dashboard yet; run the dashboard of the Linux build, which reaches these "
+                            "devices just as well");
 #endif
   // Everything a usage error can be is found before any device is asked.
   const auto environment = ProcessEnvironment();
