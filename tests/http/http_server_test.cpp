@@ -45,7 +45,7 @@ protected:
   std::vector<std::thread> answering_;  // on the server's thread
 };
 
-TEST_F(ServerTest, ServesWhatThePassesScreenOnAConnectionKeptAlive) {
+TEST_F(ServerTest, ServesWhatPassesTheScreenOnAConnectionKeptAlive) {
   testing::HttpConnection connection(server_.port());
   for (const auto* value : {"a%20b", "c+d"}) {
     const auto answer = connection.Exchange("POST", std::string("/path?x=1&q=") + value, {{"X-Pass", "1"}}, "body");
