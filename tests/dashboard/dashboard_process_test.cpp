@@ -97,7 +97,7 @@ TEST_F(DashboardTest, ActionsAreAnsweredInTheDevicesWordsAndAudited) {
   EXPECT_EQ(badField["status"], "usage");
   EXPECT_NE(badField["message"].get<std::string>().find("cannot hold \"=\""), std::string::npos);
   const auto unreachable = dashboard.Command({{"device", "ghost"}, {"command", "runtime stop"}});
-  EXPECT_EQ(unreachable["status"], "unreachable");
+  EXPECT_EQ(unreachable["status"], "unreachable") << unreachable.dump();
   dashboard.Command({{"device", "panel-01"}, {"command", "raw"}, {"fields", {{"call", "CeStopRuntime"}}}}, 400);
 
   std::ostringstream out, err;
