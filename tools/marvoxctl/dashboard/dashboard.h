@@ -21,7 +21,7 @@ struct DashboardOptions {
 
 struct DashboardRun {
   std::size_t parallel = 32;            // devices asked at once
-  std::chrono::milliseconds timeout{0};  // each wait for a device; none when zero
+  std::chrono::milliseconds timeout{0};  // the deadline of each exchange with a device; none when zero
   AuditLog* audit = nullptr;             // set when actions are allowed
 };
 

@@ -11,6 +11,7 @@
 #include "dashboard/device_board.h"
 #include "dashboard/listen_address.h"
 #include "dashboard/request_guard.h"
+#include "fleet/audited_ask.h"
 
 namespace marvox::client {
 namespace {
@@ -109,11 +110,11 @@ private:
       Words words;
       SetWords(*chosen, json.value("fields", nlohmann::json::object()), words);
       const auto plan = MakePlan(*chosen, words);
-      const Plan* const plans[] = {&plan};
-      const auto answer = AskDevice(*target, plans, run_.timeout).front();
+      const auto asked = AskAudited(run_.audit, "dashboard", *target, plan, run_.timeout);
+      const auto& answer = asked.answer;
       if (plan.changesDevice) {
         board_.Forget(device);
-        if (!run_.audit || !run_.audit->Record("dashboard", *target, plan, answer))
+        if (!run_.audit || !asked.recorded)
           err_ << "marvoxctl dashboard: " << device << " " << command << " could not be recorded in the audit log\n";
         err_ << "marvoxctl dashboard: " << device << " " << command << ": " << StatusName(answer.status) << std::endl;
       }
