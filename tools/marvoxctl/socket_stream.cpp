@@ -71,10 +71,8 @@ std::size_t SocketStream::ReadSome(std::span<std::uint8_t> into) {
 }
 
 void SocketStream::ReadExact(std::span<std::uint8_t> into) {
-  const auto error = Await(
-      [&](auto handler) { asio::async_read(socket_, asio::buffer(into.data(), into.size()), handler); },
-      "taking its answer");
-  if (error) Fail(error, "taking its answer");
+  // Each read ends by the same deadline, however many the bytes take.
+  while (!into.empty()) into = into.subspan(ReadSome(into));
 }
 
 void SocketStream::Cancel() {
