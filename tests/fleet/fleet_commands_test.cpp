@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "commands.h"
+#include "file_modes.h"
 #include "simulated_fleet.h"
 #include "stand_in_runtime.h"
 #include "test_device.h"
@@ -170,19 +171,54 @@ TEST_F(FleetCommandsTest, ChangesAreAuditedAndReadsAreNot) {
   const auto get = Marvoxctl({"--on", "panel-02", "profile", "get", file, "Display", "Brightness"});
   EXPECT_NE(get.out.find("panel-02  done           70"), std::string::npos) << get.out;
 
+  // Each call's intent, then its outcome under the same id.
   const auto records = AuditRecords();
-  ASSERT_EQ(records.size(), 2u);
-  std::map<std::string, nlohmann::json> byDevice;
-  for (const auto& record : records) byDevice[record["device"]] = record;
-  const auto& written = byDevice["panel-02"];
-  EXPECT_EQ(written["call"], "CeMyWritePrivateProfileString");
-  EXPECT_EQ(written["outcome"], "done");
-  EXPECT_EQ(written["via"], "fleet");
-  EXPECT_EQ(written["fields"],
+  ASSERT_EQ(records.size(), 4u);
+  std::map<std::string, nlohmann::json> intents, outcomes;
+  for (const auto& record : records) {
+    if (record["phase"] == "intent") {
+      EXPECT_FALSE(outcomes.contains(record["device"])) << record.dump();
+      intents[record["device"]] = record;
+    } else {
+      outcomes[record["device"]] = record;
+    }
+  }
+  const auto& intent = intents["panel-02"];
+  EXPECT_EQ(intent["call"], "CeMyWritePrivateProfileString");
+  EXPECT_EQ(intent["via"], "fleet");
+  EXPECT_EQ(intent["fields"],
             (nlohmann::json{{"file", file}, {"section", "Display"}, {"key", "Brightness"}, {"value", "70"}}));
-  EXPECT_FALSE(written["user"].get<std::string>().empty());
-  EXPECT_EQ(written["time"].get<std::string>().size(), std::string("2024-01-31T12:00:00.000Z").size());
-  EXPECT_EQ(byDevice["ghost"]["outcome"], "unreachable");
+  EXPECT_FALSE(intent["user"].get<std::string>().empty());
+  EXPECT_EQ(intent["time"].get<std::string>().size(), std::string("2024-01-31T12:00:00.000Z").size());
+  const auto& outcome = outcomes["panel-02"];
+  EXPECT_EQ(outcome["id"], intent["id"]);
+  EXPECT_EQ(outcome["outcome"], "done");
+  EXPECT_EQ(outcome["message"], "the value was written");
+  EXPECT_NE(intents["ghost"]["id"], intent["id"]);
+  EXPECT_EQ(outcomes["ghost"]["id"], intents["ghost"]["id"]);
+  EXPECT_EQ(outcomes["ghost"]["outcome"], "unreachable");
+}
+
+
+// The audit log holds the values written: it is its user's alone, and so
+// are the folders made for it, while a log that is there already is left
+// as it is.
+TEST_F(FleetCommandsTest, TheAuditLogIsItsUsersAlone) {
+  MARVOX_SIMULATED_DEVICE_ONLY("file modes are the Linux host's");
+  const auto made = HostPath(ScratchPath(u"audit"));
+  auditLog_ = made / "of" / "fleet" / "audit.log";
+  const auto written = Marvoxctl({"--on", "panel-01", "profile", "set", "\\audit.ini", "S", "K", "v"});
+  EXPECT_EQ(written.status, kExitDone) << written.err;
+  EXPECT_EQ(testing::ModeOf(auditLog_), "0600");
+  for (const auto& folder : {made, made / "of", made / "of" / "fleet"}) EXPECT_EQ(testing::ModeOf(folder), "0700") << folder;
+
+  auditLog_ = HostPath(ScratchPath(u"existing.log"));
+  std::ofstream(auditLog_) << "";
+  fs::permissions(auditLog_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const auto again = Marvoxctl({"--on", "panel-01", "profile", "set", "\\audit.ini", "S", "K", "w"});
+  EXPECT_EQ(again.status, kExitDone) << again.err;
+  EXPECT_EQ(testing::ModeOf(auditLog_), "0640");
+  EXPECT_EQ(AuditRecords().size(), 1u);
 }
 
 }  // namespace

@@ -94,9 +94,8 @@ ServiceProcess::ServiceProcess(const fs::path& folder, std::vector<std::string> 
   if (!token.token) ADD_FAILURE() << token.problem;
   token_ = token.token.value_or("");
   if (plain) return;
-  const auto credentials = pairing::ReadKeyFile(keyFile);
-  if (!credentials.made) ADD_FAILURE() << credentials.problem;
-  pin_ = credentials.made ? credentials.made->Fingerprint() : std::string(tls::kFingerprintDigits, '0');
+  if (!token.certificateSha256) ADD_FAILURE() << "the service did not pin its certificate in " << tokenFile_.string();
+  pin_ = token.certificateSha256.value_or(std::string(tls::kFingerprintDigits, '0'));
 }
 
 std::unique_ptr<FrameSocket> ServiceProcess::Connect() const {

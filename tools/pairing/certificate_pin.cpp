@@ -1,10 +1,13 @@
 #include "certificate_pin.h"
 
+#include "marvox/host/service_token.h"
 #include "marvox/host_platform/secrets.h"
 
 namespace marvox::pairing {
 
-std::string PinLine(std::string_view fingerprint) { return "certificate sha256 " + std::string(fingerprint); }
+std::string PinLine(std::string_view fingerprint) {
+  return std::string(host::kCertificatePinPrefix) + std::string(fingerprint);
+}
 
 bool WriteTokenFile(const std::filesystem::path& tokenFile, std::string_view token, std::string_view fingerprint) {
   return platform::ReplaceSecretFile(tokenFile, std::string(token) + "\n" + PinLine(fingerprint) + "\n");

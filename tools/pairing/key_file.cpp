@@ -1,7 +1,6 @@
 #include "key_file.h"
 
-#include <fstream>
-
+#include "marvox/host/secret_text.h"
 #include "marvox/host_platform/secrets.h"
 
 namespace marvox::pairing {
@@ -21,16 +20,10 @@ std::filesystem::path KeyFileBeside(const std::filesystem::path& tokenFile) {
 }
 
 tls::Outcome<tls::Credentials> ReadKeyFile(const std::filesystem::path& keyFile) {
-  std::error_code error;
-  if (!std::filesystem::exists(keyFile, error)) return Refused(keyFile, "is missing");
-  if (!platform::IsSecretFile(keyFile)) return Refused(keyFile, "is not a plain file that only its owner can read");
-  std::ifstream in(keyFile, std::ios::binary);
-  std::string pem(kMaxKeyFileBytes + 1, '\0');
-  in.read(pem.data(), static_cast<std::streamsize>(pem.size()));
-  pem.resize(static_cast<std::size_t>(in.gcount()));
-  if (pem.size() > kMaxKeyFileBytes) return Refused(keyFile, "is larger than a key file is");
-  auto credentials = tls::LoadCredentials(pem);
-  std::fill(pem.begin(), pem.end(), '\0');
+  auto pem = host::ReadSecretText(keyFile, "key file", kMaxKeyFileBytes);
+  if (!pem.text) return {std::nullopt, pem.problem};
+  auto credentials = tls::LoadCredentials(*pem.text);
+  std::fill(pem.text->begin(), pem.text->end(), '\0');
   if (!credentials.made) return Refused(keyFile, "cannot be used: " + credentials.problem);
   return credentials;
 }

@@ -12,7 +12,8 @@ namespace marvox::pairing {
 std::filesystem::path KeyFileBeside(const std::filesystem::path& tokenFile);
 
 // The credentials the key file holds; refused, saying why, when it is
-// missing, open to others, or does not hold a key and its certificate.
+// missing, a link, open to others, larger than a key file is, or does not
+// hold a key and its certificate.
 tls::Outcome<tls::Credentials> ReadKeyFile(const std::filesystem::path& keyFile);
 
 // The same, made first with fresh credentials when the file is missing: it

@@ -1,7 +1,5 @@
 #include "service_pairing.h"
 
-#include <fstream>
-
 #include "certificate_pin.h"
 #include "key_file.h"
 #include "marvox/host/service_token.h"
@@ -9,24 +7,13 @@
 namespace marvox::pairing {
 namespace {
 
-// The pin the token file holds already.
-std::optional<std::string> PinnedIn(const std::filesystem::path& tokenFile) {
-  std::ifstream in(tokenFile, std::ios::binary);
-  const std::string prefix = PinLine("");
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.starts_with(prefix)) return line.substr(prefix.size());
-  }
-  return std::nullopt;
-}
-
 // The token file's token and the credentials, the file made to pin them.
 tls::Outcome<Pairing> Pinned(const std::filesystem::path& tokenFile, const host::TokenFile& token,
                              tls::Outcome<tls::Credentials> credentials) {
   if (!token.token) return {std::nullopt, token.problem};
   if (!credentials.made) return {std::nullopt, credentials.problem};
   if (const auto problem =
-          PinCertificate(tokenFile, *token.token, PinnedIn(tokenFile), credentials.made->Fingerprint()))
+          PinCertificate(tokenFile, *token.token, token.certificateSha256, credentials.made->Fingerprint()))
     return {std::nullopt, *problem};
   return {Pairing{*token.token, std::move(*credentials.made)}, {}};
 }
