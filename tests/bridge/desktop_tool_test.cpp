@@ -6,6 +6,7 @@
 #include <asio.hpp>
 
 #include "bytes.h"
+#include "certificate_pin.h"
 #include "desktop_tool.h"
 #include "frames.h"
 #include "marvox/host_platform/environment.h"
@@ -169,7 +170,7 @@ std::vector<Scenario> Scenarios() {
        {kInitDone, "invoke CeGetDLLVersion: 0x800705B4, last error 1460", kUninitDone}, "[bridge]\r\ntimeout = 2\r\n",
        Token::Service, {.answers = {protocol::EncodeReply(Bytes{10, 0, 0, 0})}, .drip = std::chrono::milliseconds(300)}},
       {"WelcomeOfAnotherVersion", Service::Scripted, {"init"}, {"init: 0x800704D4, last error 1236"}, {},
-       Token::Service, {.welcome = Bytes{3, 0, 0, 0, 2, 2, 0}}},
+       Token::Service, {.welcome = Bytes{3, 0, 0, 0, 2, 3, 0}}},
       // No more than the call can answer is taken.
       {"ReplyLongerThanTheCallGives", Service::Scripted, Steps({{"init"}, version, {"uninit"}}),
        {kInitDone, "invoke CeGetDLLVersion: 0x800704D4, last error 1236", kUninitDone}, {}, Token::Service,
@@ -212,7 +213,7 @@ protected:
         asio::ip::tcp::acceptor closed(io, {asio::ip::address_v4::loopback(), 0});
         return closed.local_endpoint().port();
       }
-      case Service::Silent: scripted_ = std::make_unique<testing::ScriptedService>(testing::Script{std::nullopt}); break;
+      case Service::Silent: scripted_ = std::make_unique<testing::ScriptedService>(testing::Script{.welcomes = false}); break;
       case Service::Scripted: scripted_ = std::make_unique<testing::ScriptedService>(scenario().script); break;
     }
     return scripted_->port();
@@ -224,7 +225,9 @@ protected:
     if (scenario().token == Token::Service && realService) return service().tokenFile();
     const auto file = Scratch(u"other.token");
     if (scenario().token == Token::Missing) return file;
-    EXPECT_NE(platform::CreateSecretFile(file, std::string(64, '0') + "\n"), platform::SecretFileCreation::Failed);
+    // Another token, pinning the certificate of whatever answers.
+    EXPECT_TRUE(pairing::WriteTokenFile(file, std::string(64, '0'),
+                                        realService ? service().pin() : testing::ScriptedService::Pin()));
     return file;
   }
 

@@ -288,7 +288,7 @@ TEST_P(EndToEndTest, SixteenClientsAtOnceGetTheirOwnReplies) {
         if (failures[i].empty()) failures[i] = what;
       };
       try {
-        client::ServiceClient connection("127.0.0.1", service().port(), service().token(), std::chrono::seconds(60));
+        client::ServiceClient connection("127.0.0.1", service().port(), testing::CredentialsOf(service()), std::chrono::seconds(60));
         const auto valueName = "client-" + std::to_string(i) + "-" + GetParam();
         const auto profile = DevicePath(u"client" + text::FromAscii(std::to_string(i)) + u".ini");
         for (int round = 0; round < kRounds; ++round) {

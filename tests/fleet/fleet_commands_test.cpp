@@ -86,7 +86,7 @@ TEST_F(FleetCommandsTest, ARowPerDeviceByNameThenTheSummary) {
   EXPECT_EQ(lines[3], "panel-02  done           module interface version 10");
   EXPECT_EQ(lines[4], "panel-03  done           module interface version 10");
   EXPECT_EQ(lines[5].substr(0, 25), "stranger  token refused  ") << run.out;
-  EXPECT_EQ(lines[6], "5 devices: 3 done, 0 negative, 1 unreachable, 1 token refused, 0 failed");
+  EXPECT_EQ(lines[6], "5 devices: 3 done, 0 negative, 1 unreachable, 1 token refused, 0 wrong-panel, 0 failed");
 }
 
 TEST_F(FleetCommandsTest, JsonIsAnObjectPerDeviceWithItsName) {

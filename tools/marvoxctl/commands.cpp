@@ -6,6 +6,7 @@
 
 #include "bytes.h"
 #include "dashboard/dashboard.h"
+#include "fleet/device_answers.h"
 #include "fleet/fleet.h"
 #include "marvox/host/service_token.h"
 #include "marvox/version.h"
@@ -22,6 +23,7 @@ struct ConnectionOptions {
   std::string host = "127.0.0.1";
   std::uint16_t port = protocol::kDefaultPort;
   std::string tokenFile;
+  bool plain = false;
   double timeoutSeconds = 30;
   bool json = false;
   bool trace = false;
@@ -172,11 +174,12 @@ void AddDashboard(CLI::App& app, DashboardOptions& options, bool& chosen) {
   dashboard->callback([&chosen] { chosen = true; });
 }
 
-std::string ReadToken(const std::string& tokenFile) {
-  const auto file = tokenFile.empty() ? host::DefaultServiceTokenFile() : std::filesystem::path(tokenFile);
-  const auto token = host::ReadServiceToken(file);
-  if (!token.token) throw ClientFailure(token.problem);
-  return *token.token;
+ClientCredentials ReadCredentials(const ConnectionOptions& connection) {
+  const auto file = connection.tokenFile.empty() ? host::DefaultServiceTokenFile()
+                                                 : std::filesystem::path(connection.tokenFile);
+  auto read = ReadClientCredentials(file, connection.plain);
+  if (!read.credentials) throw ClientFailure(read.problem);
+  return std::move(*read.credentials);
 }
 
 // Whether the option was typed, rather than taken from the environment.
@@ -193,6 +196,9 @@ void CheckFleetOptions(const CLI::App& app, bool onInventory) {
       throw UsageError(std::string(name) + " names one device's service; with --on and in the dashboard the inventory "
                                            "names each device's");
   }
+  if (onInventory && Typed(app, "--plain"))
+    throw UsageError("--plain is for one device's service; with --on and in the dashboard, plain = true in the "
+                     "inventory says it of a device");
   for (const char* name : {"--devices", "--parallel", "--audit-log"}) {
     if (!onInventory && Typed(app, name))
       throw UsageError(std::string(name) + " is for the devices of an inventory: say which with --on");
@@ -235,6 +241,9 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
                  "the device's token file (default: service.token of the simulated device in use; on Windows in "
                  "%LOCALAPPDATA%\\marvox-remote)")
       ->envname("MARVOX_TOKEN_FILE");
+  app.add_flag("--plain", connection.plain,
+               "speak protocol 1 in plain text, without TLS, to a service started with --plain (loopback only)")
+      ->envname("MARVOX_PLAIN");
   // A day at most: a far longer wait overflows the clock it is added to.
   app.add_option("--timeout", connection.timeoutSeconds,
                  "seconds by which the whole exchange with a device (connecting, hello, the call and its reply) "
@@ -257,9 +266,12 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
   bool dashboardChosen = false;
   AddDashboard(app, dashboard, dashboardChosen);
 
-  const auto fail = [&](int status, const std::string& message) {
+  // A failed conversation also says how it counts, in the fleet's words.
+  const auto fail = [&](int status, const std::string& message, std::optional<Status> counted = std::nullopt) {
     err << "marvoxctl: " << tools::EscapedForTerminal(message) << "\n";
-    if (connection.json) out << JsonText(FailureJson(message)) << "\n";
+    auto json = FailureJson(message);
+    if (counted) json["status"] = StatusName(*counted);
+    if (connection.json) out << JsonText(json) << "\n";
     return status;
   };
   try {
@@ -290,6 +302,9 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
     if (dashboardChosen) listen = ParseListenAddress(dashboard.listen, dashboard.insecureListen);
 #endif
     if (chosen) plan = MakePlan(*chosen, words);
+    if (!onInventory && connection.plain) {
+      if (const auto refusal = PlainRefusal(connection.host)) throw UsageError("--plain: " + *refusal);
+    }
     if (onInventory) devices = SelectedDevices(fleet, environment, dashboardChosen);
     if (dashboardChosen ? dashboard.allowActions : onInventory && plan->changesDevice && !fleet.dryRun)
       audit = OpenAuditLog(fleet, environment);
@@ -314,22 +329,24 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
   }
 
   Bytes reply;
+  bool welcomed = false;
   try {
-    const auto token = ReadToken(connection.tokenFile);
+    const auto credentials = ReadCredentials(connection);
     // One deadline for the whole exchange: connecting, hello, the call and its reply.
     const auto deadline = Deadline::After(Timeout(connection.timeoutSeconds));
     ServiceClient client(Timeout(connection.timeoutSeconds));
-    client.Connect(connection.host, connection.port, token, deadline);
+    client.Connect(connection.host, connection.port, credentials, deadline);
+    welcomed = true;
     if (connection.trace) err << "request " << plan->call << ", " << plan->request.size() << " bytes: "
                               << tools::FormatHex(plan->request) << "\n";
     try {
       reply = client.Call(plan->call, plan->request, deadline);
     } catch (const ClientFailure& error) {
-      throw ClientFailure(plan->call + ": " + error.what());
+      throw ClientFailure(plan->call + ": " + error.what(), error.kind, error.system, error.refusal);
     }
     if (connection.trace) err << "reply, " << reply.size() << " bytes: " << tools::FormatHex(reply) << "\n";
   } catch (const ClientFailure& error) {
-    return fail(kExitConnection, error.what());
+    return fail(kExitConnection, error.what(), StatusOf(error, welcomed));
   }
 
   const auto decoded = plan->decode(reply);

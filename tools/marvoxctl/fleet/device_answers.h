@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client_failure.h"
 #include "inventory.h"
 #include "plans.h"
 
@@ -14,9 +15,10 @@
 // dashboard do: every outcome, failures included, is an answer of its own.
 namespace marvox::client {
 
-enum class Status { Done, Negative, Unreachable, TokenRefused, Failed };
+enum class Status { Done, Negative, Unreachable, TokenRefused, WrongPanel, Failed };
 
-// As the fleet's summary and JSON name them: "done", "token refused"...
+// As the fleet's summary and JSON name them: "done", "token refused",
+// "wrong-panel"...
 std::string_view StatusName(Status status);
 
 struct Answer {
@@ -34,12 +36,16 @@ nlohmann::json DecodedJson(const std::string& call, const Decoded& decoded, cons
 nlohmann::json FailureJson(const std::string& message);
 // A call that failed, for this reason.
 Answer Failure(Status status, const std::string& message);
+// How a failed conversation counts; one that timed out before the service
+// welcomed the client counts as unreachable.
+Status StatusOf(const ClientFailure& failure, bool welcomed);
 // JSON on one line. Paths and names are the user's bytes: what is not UTF-8
 // shows as U+FFFD.
 std::string JsonText(const nlohmann::json& json);
 
 // The answers of the plans, asked in order over one connection with the
-// device's token; the whole exchange (connecting, hello, every call and its
+// device's token (inside TLS pinned to its certificate, or in plain text
+// where the inventory says plain); the whole exchange (connecting, hello, every call and its
 // reply) must be over within timeout (none when zero). A failed connection
 // fails every plan alike.
 std::vector<Answer> AskDevice(const InventoryDevice& device, std::span<const Plan* const> plans,
