@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "certificate_pin.h"
 #include "client_runs.h"
 #include "replies.h"
 #include "requests.h"
@@ -323,6 +324,27 @@ TEST_P(EndToEndTest, StopsCleanlyWhenInterrupted) {
   EXPECT_EQ(service().Stop(platform::StopRequest::Interrupt), 0) << service().Log();
   EXPECT_EQ(testing::ErrorOf(idle->Read()), protocol::ErrorCode::ShuttingDown);
   EXPECT_NE(service().Log().find("stopped"), std::string::npos) << service().Log();
+}
+
+// A token file whose pin differs in its last digit, as a copy made before
+// the panel was set up again would: refused before anything of the client's
+// is sent, the service's certificate and the pin both named.
+TEST_P(EndToEndTest, PinOffByItsLastDigitIsRefused) {
+  auto pin = service().pin();
+  pin.back() = pin.back() == '0' ? '1' : '0';
+  const auto tokenFile = HostPath(ScratchPath(u"stale.token"));
+  ASSERT_TRUE(pairing::WriteTokenFile(tokenFile, service().token(), pin));
+  std::ostringstream out, err;
+  const int status = client::RunMarvoxctl(
+      {"--port", std::to_string(service().port()), "--token-file", tokenFile.string(), "device", "version"}, out, err);
+  EXPECT_EQ(status, client::kExitConnection);
+  EXPECT_NE(err.str().find("showed a certificate with the fingerprint " + service().pin() +
+                           ", but the token file pins " + pin),
+            std::string::npos)
+      << err.str();
+  EXPECT_TRUE(testing::Eventually([&] { return service().Log().find("bad certificate") != std::string::npos; }))
+      << service().Log();
+  EXPECT_EQ(service().Log().find("authenticated"), std::string::npos) << service().Log();
 }
 
 std::vector<std::string> Builds() {

@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "file_modes.h"
+#include "scripted_service.h"
 #include "simulated_fleet.h"
 #include "stand_in_runtime.h"
 #include "test_device.h"
@@ -14,6 +15,7 @@ namespace marvox {
 namespace {
 
 namespace fs = std::filesystem;
+using protocol::Bytes;
 using client::kExitConnection;
 using client::kExitDone;
 using client::kExitNegative;
@@ -199,6 +201,29 @@ TEST_F(FleetCommandsTest, ChangesAreAuditedAndReadsAreNot) {
   EXPECT_EQ(outcomes["ghost"]["outcome"], "unreachable");
 }
 
+
+// An entry whose address another service answers, with a certificate of
+// its own: the row says so, and the impostor was sent nothing of the client's.
+TEST_F(FleetCommandsTest, AnotherPanelAtTheAddressIsAWrongPanelAndIsToldNothing) {
+  testing::ScriptedService impostor({.answers = {protocol::EncodeReply(Bytes{10, 0, 0, 0})}});
+  fleet_->AddSilent("impostor", impostor.port());
+  const auto run = Marvoxctl({"--on", "impostor,panel-01", "device", "version"});
+  EXPECT_EQ(run.status, kExitConnection) << run.out << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_EQ(lines[1].rfind("impostor  wrong-panel    the device service at 127.0.0.1 port " +
+                               std::to_string(impostor.port()) + " showed a certificate with the fingerprint " +
+                               testing::ScriptedService::Pin() + ", but the token file pins " + fleet_->Service(0).pin(),
+                           0),
+            0u)
+      << lines[1];
+  EXPECT_EQ(lines[3], "2 devices: 1 done, 0 negative, 0 unreachable, 0 token refused, 1 wrong-panel, 0 failed");
+  const auto json = Marvoxctl({"--json", "--on", "impostor", "device", "version"});
+  EXPECT_EQ(json.status, kExitConnection);
+  EXPECT_EQ(nlohmann::json::parse(json.out)["status"], "wrong-panel") << json.out;
+  EXPECT_EQ(impostor.calls(), 0u);
+  EXPECT_EQ(impostor.applicationRecords(), 0u);
+}
 
 // The audit log holds the values written: it is its user's alone, and so
 // are the folders made for it, while a log that is there already is left

@@ -34,27 +34,36 @@ ServiceBuild ThisServiceBuild() {
           [](const std::string& base) { return platform::ThisProgramFolder() / platform::ExecutableFileName(base); }};
 }
 
-std::optional<ServiceBuild> WineServiceBuild() {
+std::string WindowsPathOf(const fs::path& path) {
+  std::string text = "Z:" + fs::absolute(path).string();
+  for (auto& character : text) character = character == '/' ? '\\' : character;
+  return text;
+}
+
+std::optional<WineRun> UnderWine(const std::string& build, const std::string& program) {
 #if defined(MARVOX_WINDOWS_BUILD_DIR) && defined(MARVOX_SOURCE_DIR)
-  const fs::path build = MARVOX_WINDOWS_BUILD_DIR;
-  if (!fs::exists(build / "bin" / "marvox-device.exe") || !fs::exists(build / "bin" / "marvoxremote.dll"))
-    return std::nullopt;
-  // Wine sees this machine's root as drive Z.
-  const auto windowsPath = [](const fs::path& path) {
-    std::string text = "Z:" + fs::absolute(path).string();
-    for (auto& character : text) character = character == '/' ? '\\' : character;
-    return text;
-  };
-  return ServiceBuild{"WindowsBuildUnderWine", fs::path(MARVOX_SOURCE_DIR) / "cmake" / "wine-run.sh",
-                      {(build / "wine").string(), (build / "bin" / "marvox-device.exe").string()}, windowsPath,
-                      [build](const std::string& base) { return build / "bin" / (base + ".dll"); },
-                      [build](const std::string& base) { return build / "bin" / (base + ".exe"); },
+  // Every program runs in the 64-bit build's Wine prefix, 32-bit ones too.
+  const fs::path windows = MARVOX_WINDOWS_BUILD_DIR;
+  const auto folder = build == "windows" ? windows : fs::path(MARVOX_SOURCE_DIR) / "build" / build;
+  if (!fs::exists(folder / "bin" / program)) return std::nullopt;
+  return WineRun{fs::path(MARVOX_SOURCE_DIR) / "cmake" / "wine-run.sh",
+                 {(windows / "wine").string(), (folder / "bin" / program).string()}};
+#else
+  (void)build, (void)program;
+  return std::nullopt;
+#endif
+}
+
+std::optional<ServiceBuild> WineServiceBuild() {
+  const auto service = UnderWine("windows", "marvox-device.exe");
+  if (!service || !UnderWine("windows", "marvoxremote.dll")) return std::nullopt;
+  const auto bin = fs::path(service->prefix.back()).parent_path();
+  return ServiceBuild{"WindowsBuildUnderWine", service->runner, service->prefix, WindowsPathOf,
+                      [bin](const std::string& base) { return bin / (base + ".dll"); },
+                      [bin](const std::string& base) { return bin / (base + ".exe"); },
                       // Wine turns the owner-only access list of a file it creates into Unix mode 0750,
                       // which a Linux client rightly refuses; the Linux side makes the token it reads.
                       true};
-#else
-  return std::nullopt;
-#endif
 }
 
 ServiceProcess::ServiceProcess(const fs::path& folder, std::vector<std::string> arguments, const ServiceBuild& build)

@@ -28,6 +28,17 @@ struct ServiceBuild {
   bool tokenMadeHere = false;
 };
 
+// On Linux, how to run a program of a Windows build ("windows", or the
+// 32-bit "windows-x86") under Wine, when that build has made it: the runner
+// and the words before the program's own arguments.
+struct WineRun {
+  std::filesystem::path runner;
+  std::vector<std::string> prefix;
+};
+std::optional<WineRun> UnderWine(const std::string& build, const std::string& program);
+// A path of this machine as Wine's programs name it (drive Z is the root).
+std::string WindowsPathOf(const std::filesystem::path& path);
+
 // marvox-device beside the running test program.
 ServiceBuild ThisServiceBuild();
 // On Linux, the Windows build of the service run under Wine, when that
