@@ -25,13 +25,16 @@ using protocol::Bytes;
 // What the tool reaches.
 enum class Service {
   Device,              // this build's device service
+  PlainDevice,         // the device service, started with --plain
   ModuleWithoutCalls,  // the device service with a library that exports none of the calls
   IdleOneSecond,       // the device service, which ends connections silent for a second
   None,                // nothing listens
   Silent,              // takes connections and never answers
   Scripted,            // a ScriptedService with the scenario's script
 };
-enum class Token { Service, Wrong, Missing };
+// The token file the tool is given: the service's; another token; none;
+// the service's token with a pin off by its last digit.
+enum class Token { Service, Wrong, Missing, StalePin };
 
 struct Scenario {
   const char* name;
@@ -109,6 +112,16 @@ std::vector<Scenario> Scenarios() {
       {"TokenRefused", Service::Device, {"init", "errors"},
        {"init: 0x80070005, last error 5", "errors: CeRapiGetError 0x80070005, CeGetLastError 5"}, {}, Token::Wrong},
       {"NoTokenFile", Service::Device, {"init"}, {"init: 0x80070005, last error 5"}, {}, Token::Missing},
+      // Another service at the address, with a certificate of its own: this panel's token is never shown.
+      {"AnotherPanelAtTheAddress", Service::Scripted, {"init", "errors"},
+       {"init: 0x80070005, last error 5", "errors: CeRapiGetError 0x80070005, CeGetLastError 5"}, {}, Token::StalePin},
+      // The two links, mismatched either way.
+      {"PlainServiceOfATlsBridge", Service::PlainDevice, {"init"}, {"init: 0x800704D4, last error 1236"}, {},
+       Token::Wrong},
+      {"TlsServiceOfAPlainBridge", Service::Device, {"init"}, {"init: 0x800704D4, last error 1236"},
+       "[bridge]\r\nplain = yes\r\n", Token::Service, {}, "this service speaks TLS"},
+      {"PlainServiceOfAPlainBridge", Service::PlainDevice, Steps({{"init"}, version, {"uninit"}}),
+       {kInitDone, kVersionDone, kUninitDone}, "[bridge]\r\nplain = yes\r\n"},
       {"SettingOutOfRange", Service::Device, {"init"}, {"init: 0x8007064A, last error 1610"},
        "[bridge]\r\nport = 99999\r\n"},
       {"EnvironmentOverTheSettingsFile", Service::Device, Steps({{"init"}, version, {"uninit"}}),
@@ -202,6 +215,7 @@ protected:
   std::uint16_t Reach() {
     switch (scenario().service) {
       case Service::Device: return StartService().port();
+      case Service::PlainDevice: return StartService({"--plain"}).port();
       case Service::IdleOneSecond: return StartService({"--idle-timeout", "1"}).port();
       case Service::ModuleWithoutCalls: {
         auto build = testing::ThisServiceBuild();
@@ -220,14 +234,14 @@ protected:
   }
 
   fs::path TokenFile() {
-    const bool realService = scenario().service == Service::Device || scenario().service == Service::IdleOneSecond ||
-                             scenario().service == Service::ModuleWithoutCalls;
+    const bool realService = serviceStarted();
     if (scenario().token == Token::Service && realService) return service().tokenFile();
     const auto file = Scratch(u"other.token");
     if (scenario().token == Token::Missing) return file;
-    // Another token, pinning the certificate of whatever answers.
-    EXPECT_TRUE(pairing::WriteTokenFile(file, std::string(64, '0'),
-                                        realService ? service().pin() : testing::ScriptedService::Pin()));
+    // Another token, pinning the certificate of whatever answers; or off by its last digit.
+    auto pin = realService && !service().plain() ? service().pin() : testing::ScriptedService::Pin();
+    if (scenario().token == Token::StalePin) pin.back() = pin.back() == '0' ? '1' : '0';
+    EXPECT_TRUE(pairing::WriteTokenFile(file, std::string(64, '0'), pin));
     return file;
   }
 
@@ -272,6 +286,7 @@ TEST_P(DesktopToolTest, SaysWhatTheRemoteApiAnswers) {
   for (const auto& line : scenario().says) says.push_back(Replaced(line, go));
   EXPECT_EQ(std::vector<std::string>(run.lines.begin(), run.lines.end() - 1), says) << run.output;
   EXPECT_TRUE(run.lines.back().starts_with("blocks: ") && run.lines.back().ends_with(", 0 left")) << run.output;
+  if (scripted_ && scenario().token == Token::StalePin) EXPECT_EQ(scripted_->applicationRecords(), 0u);
 
   if (!serviceStarted()) return;
   const auto log = service().Log();

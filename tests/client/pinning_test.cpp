@@ -101,9 +101,7 @@ TEST_F(PinningTest, PlainServiceIsSaidToBePlain) {
 
 TEST_F(PinningTest, PlainClientOfATlsServiceIsToldItSpeaksTls) {
   ASSERT_TRUE(StartService().started());
-  platform::SetEnvironmentValue("MARVOX_PLAIN", "1");
-  const auto run = Marvoxctl(service().port(), service().tokenFile(), {"device", "version"});
-  platform::SetEnvironmentValue("MARVOX_PLAIN", std::nullopt);
+  const auto run = Marvoxctl(service().port(), service().tokenFile(), {"--plain", "device", "version"});
   EXPECT_EQ(run.status, kExitConnection);
   EXPECT_NE(run.err.find("this service speaks TLS, protocol 2"), std::string::npos) << run.err;
 }
@@ -115,6 +113,13 @@ TEST_F(PinningTest, PlainTextToAnotherMachineIsAUsageError) {
     EXPECT_EQ(run.status, kExitUsage) << host;
     EXPECT_NE(run.err.find("plain text is spoken to this machine's loopback only"), std::string::npos) << run.err;
   }
+  // MARVOX_PLAIN=1 is --plain; the C runtime of Windows keeps an environment
+  // of its own, which a test's change does not reach.
+  if (!testing::OnSimulatedDevice()) return;
+  platform::SetEnvironmentValue("MARVOX_PLAIN", "1");
+  const auto run = Marvoxctl(9870, TokenFile(std::string(64, 'e')), {"--host", "192.0.2.17", "device", "version"});
+  platform::SetEnvironmentValue("MARVOX_PLAIN", std::nullopt);
+  EXPECT_EQ(run.status, kExitUsage);
 }
 
 // A service at its limit closes a newcomer before its handshake ends.

@@ -274,12 +274,14 @@ TEST_P(ProtocolTest, ListensOnTheLoopbackAddressByDefault) {
 
 // No second service takes the port, and with it connections (and tokens)
 // meant for the first.
-TEST_F(ProtocolTest, ASecondServiceOnItsPortFailsSayingWhy) {
+TEST_P(ProtocolTest, ASecondServiceOnItsPortFailsSayingWhy) {
   const auto build = testing::ThisServiceBuild();
   const auto log = HostPath(ScratchPath(u"second.log"));
   auto words = build.prefix;
   words.insert(words.end(), {"serve", "--port", std::to_string(service().port()), "--token-file",
                              build.pathForService(service().tokenFile())});
+  const auto link = testing::LinkArguments(GetParam());
+  words.insert(words.end(), link.begin(), link.end());
   const auto second = platform::HostProcess::Start(build.program, words, log);
   ASSERT_TRUE(second);
   EXPECT_EQ(second->WaitForExit(60s), 1);

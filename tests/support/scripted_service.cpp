@@ -22,13 +22,20 @@ const tls::Credentials& ScriptedCredentials() {
   return credentials;
 }
 
+tls::ServerConfiguration ScriptedSettings() {
+  auto made = tls::ServerConfiguration::Make(ScriptedCredentials());
+  EXPECT_TRUE(made.made) << made.problem;
+  return std::move(*made.made);
+}
+
 }  // namespace
 
 struct ScriptedService::Peer {
-  explicit Peer(asio::ip::tcp::socket socket) : socket(std::move(socket)), timer(this->socket.get_executor()) {}
+  Peer(asio::ip::tcp::socket socket, const tls::ServerConfiguration& settings)
+      : socket(std::move(socket)), timer(this->socket.get_executor()), session(settings) {}
   asio::ip::tcp::socket socket;
   asio::steady_timer timer;
-  std::optional<tls::Session> session;
+  tls::Session session;
   std::array<std::uint8_t, 4096> chunk{};
   std::shared_ptr<protocol::Bytes> received = std::make_shared<protocol::Bytes>();  // every byte, as it came
   protocol::Bytes plaintext;  // of frames not yet taken
@@ -40,8 +47,7 @@ struct ScriptedService::Peer {
 const std::string& ScriptedService::Pin() { return ScriptedCredentials().Fingerprint(); }
 
 ScriptedService::ScriptedService(Script script)
-    : acceptor_(io_, {asio::ip::address_v4::loopback(), 0}), script_(std::move(script)) {
-  if (!script_.plain) tls_ = tls::ServerConfiguration::Make(ScriptedCredentials()).made;
+    : acceptor_(io_, {asio::ip::address_v4::loopback(), 0}), script_(std::move(script)), tls_(ScriptedSettings()) {
   Accept();
   thread_ = std::thread([this] { io_.run(); });
 }
@@ -64,17 +70,12 @@ std::size_t ScriptedService::applicationRecords() const {
 void ScriptedService::Accept() {
   acceptor_.async_accept([this](const asio::error_code& error, asio::ip::tcp::socket socket) {
     if (error) return;
-    auto peer = std::make_shared<Peer>(std::move(socket));
+    auto peer = std::make_shared<Peer>(std::move(socket), tls_);
     {
       std::lock_guard guard(receivedLock_);
       received_.push_back(peer->received);
     }
-    if (tls_) {
-      peer->session.emplace(*tls_);
-      Handshake(peer);
-    } else {
-      NextFrame(peer);
-    }
+    Handshake(peer);
     Accept();
   });
 }
@@ -88,21 +89,17 @@ void ScriptedService::Receive(std::shared_ptr<Peer> peer, std::function<void()> 
       std::lock_guard guard(receivedLock_);
       peer->received->insert(peer->received->end(), bytes.begin(), bytes.end());
     }
-    if (!peer->session) {
-      peer->plaintext.insert(peer->plaintext.end(), bytes.begin(), bytes.end());
-    } else {
-      peer->session->AddInput(bytes);
-      if (peer->session->Established() && peer->session->Read(peer->plaintext) == tls::Step::Failed) return;
-    }
+    peer->session.AddInput(bytes);
+    if (peer->session.Established() && peer->session.Read(peer->plaintext) == tls::Step::Failed) return;
     next();
   });
 }
 
 void ScriptedService::Handshake(std::shared_ptr<Peer> peer) {
-  const auto step = peer->session->Handshake();
+  const auto step = peer->session.Handshake();
   Transmit(peer, {}, [this, peer, step] {
     // The client's first frame may have come with the end of its handshake.
-    if (step == tls::Step::Done && peer->session->Read(peer->plaintext) != tls::Step::Failed) return NextFrame(peer);
+    if (step == tls::Step::Done && peer->session.Read(peer->plaintext) != tls::Step::Failed) return NextFrame(peer);
     if (step == tls::Step::NeedsInput) Receive(peer, [this, peer] { Handshake(peer); });
   });
 }
@@ -127,7 +124,7 @@ void ScriptedService::OnFrame(std::shared_ptr<Peer> peer) {
     if (!script_.welcomes) return;
     peer->welcomed = true;
     const auto welcome =
-        script_.welcome.value_or(protocol::EncodeWelcome(tls_ ? protocol::kTlsVersion : protocol::kPlainVersion));
+        script_.welcome.value_or(protocol::EncodeWelcome(protocol::kTlsVersion));
     return Send(peer, std::make_shared<const protocol::Bytes>(welcome), 0,
                 script_.dripWelcome ? script_.drip : std::chrono::milliseconds(0));
   }
@@ -157,15 +154,10 @@ void ScriptedService::Send(std::shared_ptr<Peer> peer, std::shared_ptr<const pro
 
 void ScriptedService::Transmit(std::shared_ptr<Peer> peer, std::span<const std::uint8_t> plaintext,
                                std::function<void()> next) {
-  auto wire = std::make_shared<protocol::Bytes>();
-  if (!peer->session) {
-    wire->assign(plaintext.begin(), plaintext.end());
-  } else {
-    if (!plaintext.empty() && peer->session->Write(plaintext) != tls::Step::Done) return;
-    const auto output = peer->session->Output();
-    wire->assign(output.begin(), output.end());
-    peer->session->TakeOutput(output.size());
-  }
+  if (!plaintext.empty() && peer->session.Write(plaintext) != tls::Step::Done) return;
+  const auto output = peer->session.Output();
+  auto wire = std::make_shared<protocol::Bytes>(output.begin(), output.end());
+  peer->session.TakeOutput(output.size());
   if (wire->empty()) return next();
   asio::async_write(peer->socket, asio::buffer(*wire), [wire, next](const asio::error_code& error, std::size_t) {
     if (!error) next();
