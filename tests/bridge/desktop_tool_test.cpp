@@ -12,6 +12,7 @@
 #include "marvox/host_platform/environment.h"
 #include "marvox/host_platform/secrets.h"
 #include "module_calls.h"
+#include "pins.h"
 #include "scripted_service.h"
 #include "service_fixture.h"
 #include "stand_in_runtime.h"
@@ -240,7 +241,7 @@ protected:
     if (scenario().token == Token::Missing) return file;
     // Another token, pinning the certificate of whatever answers; or off by its last digit.
     auto pin = realService && !service().plain() ? service().pin() : testing::ScriptedService::Pin();
-    if (scenario().token == Token::StalePin) pin.back() = pin.back() == '0' ? '1' : '0';
+    if (scenario().token == Token::StalePin) pin = testing::OffByTheLastDigit(pin);
     EXPECT_TRUE(pairing::WriteTokenFile(file, std::string(64, '0'), pin));
     return file;
   }

@@ -10,6 +10,7 @@
 #include "marvox/host_platform/environment.h"
 #include "marvox/host_platform/secrets.h"
 #include "marvox/tls/credentials.h"
+#include "pins.h"
 #include "scripted_service.h"
 #include "service_fixture.h"
 
@@ -22,11 +23,6 @@ using client::kExitUsage;
 using protocol::Bytes;
 
 const std::string kToken(64, 'c');
-
-std::string OffByTheLastDigit(std::string fingerprint) {
-  fingerprint.back() = fingerprint.back() == '0' ? '1' : '0';
-  return fingerprint;
-}
 
 class PinningTest : public testing::ServiceTest {
 protected:
@@ -71,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     Pins, ImpostorTest,
     ::testing::ValuesIn(std::vector<Impostor>{
         {"AnotherCertificate", [] { return tls::MakeCredentials().made->Fingerprint(); }},
-        {"OffByItsLastDigit", [] { return OffByTheLastDigit(testing::ScriptedService::Pin()); }},
+        {"OffByItsLastDigit", [] { return testing::OffByTheLastDigit(testing::ScriptedService::Pin()); }},
     }),
     [](const auto& info) { return info.param.name; });
 

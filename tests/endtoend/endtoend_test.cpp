@@ -8,6 +8,7 @@
 
 #include "certificate_pin.h"
 #include "client_runs.h"
+#include "pins.h"
 #include "replies.h"
 #include "requests.h"
 #include "service_client.h"
@@ -330,8 +331,7 @@ TEST_P(EndToEndTest, StopsCleanlyWhenInterrupted) {
 // the panel was set up again would: refused before anything of the client's
 // is sent, the service's certificate and the pin both named.
 TEST_P(EndToEndTest, PinOffByItsLastDigitIsRefused) {
-  auto pin = service().pin();
-  pin.back() = pin.back() == '0' ? '1' : '0';
+  const auto pin = testing::OffByTheLastDigit(service().pin());
   const auto tokenFile = HostPath(ScratchPath(u"stale.token"));
   ASSERT_TRUE(pairing::WriteTokenFile(tokenFile, service().token(), pin));
   std::ostringstream out, err;

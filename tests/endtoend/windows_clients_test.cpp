@@ -4,6 +4,7 @@
 
 #include "certificate_pin.h"
 #include "marvox/host_platform/environment.h"
+#include "pins.h"
 #include "program_run.h"
 #include "service_fixture.h"
 
@@ -45,8 +46,7 @@ TEST_P(WindowsClientsTest, CallTheLinuxServiceAndRefuseAnotherPin) {
   const auto answered = Run(*wine, service().tokenFile());
   EXPECT_NE(answered.output.find(GetParam().answered), std::string::npos) << answered.output;
 
-  auto pin = service().pin();
-  pin.back() = pin.back() == '0' ? '1' : '0';
+  const auto pin = testing::OffByTheLastDigit(service().pin());
   const auto stale = HostPath(ScratchPath(u"stale.token"));
   ASSERT_TRUE(pairing::WriteTokenFile(stale, service().token(), pin));
   const auto refused = Run(*wine, stale);
