@@ -22,7 +22,8 @@ namespace marvox::service {
 struct ServiceLimits {
   std::uint32_t maxFrame = protocol::kDefaultMaxFrame;
   std::chrono::milliseconds idleTimeout{60'000};
-  // From the connection's start; a peer without the token holds a place no longer.
+  // From the connection's start, for its TLS handshake and its hello; a
+  // peer without the token holds a place no longer.
   std::chrono::milliseconds helloTimeout{5'000};
   std::size_t maxConnections = 64;
   // Of those, the most that have not shown the token yet.

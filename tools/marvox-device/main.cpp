@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
 
   marvox::service::ServeOptions serve;
   double idleSeconds = std::chrono::duration<double>(serve.limits.idleTimeout).count();
-  auto* serveCommand = app.add_subcommand("serve", "answer remote calls for desktop clients over TCP");
+  auto* serveCommand = app.add_subcommand("serve", "answer remote calls for desktop clients over TLS (TCP)");
   serveCommand->add_option("--listen", serve.address, "the address to listen on")->capture_default_str();
   serveCommand->add_option("--port", serve.port, "the TCP port; 0 picks a free one")->capture_default_str();
   serveCommand->add_option("--token-file", serve.tokenFile,
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
   double helloSeconds = std::chrono::duration<double>(serve.limits.helloTimeout).count();
-  serveCommand->add_option("--hello-timeout", helloSeconds, "seconds a new connection has for its hello")
+  serveCommand->add_option("--hello-timeout", helloSeconds, "seconds a new connection has for its TLS handshake and its hello")
       ->capture_default_str()
       ->check(CLI::Range(0.001, 86400.0));
   serveCommand

@@ -18,7 +18,8 @@ bool ReplaceSecretFile(const std::filesystem::path& file, std::string_view conte
     return false;
   }
   // The new name lasts a crash once its folder is on the disk too.
-  const int folder = open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const auto parent = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+  const int folder = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     fsync(folder);
     close(folder);
