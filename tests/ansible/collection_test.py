@@ -243,7 +243,7 @@ class PlaybooksOnPanelsTest(unittest.TestCase):
 
     def test_5_fleet_command_gives_a_row_per_panel_from_one_task(self):
         status, report, run = self.controller.playbook(
-            "localhost,", "fleet_command.yml", "-e", "devices_file=" + self.fleet["inventory"])
+            self.inventory, "fleet_command.yml", "-e", "devices_file=" + self.fleet["inventory"])
         self.assertEqual(status, 2, run.stderr)  # the dead panel fails the one task
         result = results_of(report, "fleet_command")["localhost"]
         self.assertEqual({row["device"]: row["status"] for row in result["rows"]},
