@@ -50,6 +50,10 @@ options:
       - Where marvoxctl records the changes, with C(via) C(ansible).
       - Defaults to marvoxctl's audit log (C(MARVOX_AUDIT_LOG), else C(audit.log) in the user's data folder).
     type: path
+  audit_name:
+    description:
+      - The panel's name in the audit log; defaults to the host's name in the inventory (C(inventory_hostname)).
+    type: str
 requirements:
   - marvoxctl (of marvox-remote) on the controller's C(PATH); the modules run on the controller
     (C(ansible_connection=local), as the C(marvox.remote.devices) inventory sets).

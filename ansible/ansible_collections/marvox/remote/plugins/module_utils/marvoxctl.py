@@ -18,6 +18,7 @@ CONNECTION_OPTIONS = {
     "plain": {"type": "bool"},
     "timeout": {"type": "float", "default": 30},
     "audit_log": {"type": "path"},
+    "audit_name": {"type": "str"},
 }
 CONNECTION_EXCLUSIONS = [("token_file", "token_data")]
 
@@ -53,8 +54,9 @@ def marvoxctl_command(module):
 
 def audit_arguments(module):
     words = ["--audit-via", "ansible"]
-    if module.params.get("audit_log"):
-        words += ["--audit-log", module.params["audit_log"]]
+    for option, flag in (("audit_log", "--audit-log"), ("audit_name", "--audit-device")):
+        if module.params.get(option):
+            words += [flag, module.params[option]]
     return words
 
 

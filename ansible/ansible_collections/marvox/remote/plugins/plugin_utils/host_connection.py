@@ -23,8 +23,9 @@ TOKEN_OPTIONS = ("token_file", "token_data")
 
 def connection_arguments(arguments, task_vars, template):
     """The task's arguments with the connection options it leaves out taken
-    from the host's variables. A token named by the task wins over the
-    host's; of the host's, a (vaulted) token wins over its token file."""
+    from the host's variables, and the host's name for the audit log. A
+    token named by the task wins over the host's; of the host's, a (vaulted)
+    token wins over its token file."""
     filled = dict(arguments)
     token_named = any(arguments.get(option) is not None for option in TOKEN_OPTIONS)
     for option, variable in HOST_VARIABLES.items():
@@ -34,6 +35,8 @@ def connection_arguments(arguments, task_vars, template):
             filled[option] = template(task_vars[variable])
     if not token_named and filled.get("token_data") is not None:
         filled.pop("token_file", None)
+    if filled.get("audit_name") is None and "inventory_hostname" in task_vars:
+        filled["audit_name"] = task_vars["inventory_hostname"]
     return filled
 
 
