@@ -54,6 +54,9 @@ options:
     description:
       - The panel's name in the audit log; defaults to the host's name in the inventory (C(inventory_hostname)).
     type: str
+attributes:
+  platform:
+    platforms: posix
 requirements:
   - marvoxctl (of marvox-remote) on the controller's C(PATH); the modules run on the controller
     (C(ansible_connection=local), as the C(marvox.remote.devices) inventory sets).

@@ -7,6 +7,8 @@ from __future__ import annotations
 
 import json
 
+from ansible.module_utils.basic import AnsibleModule
+
 # marvoxctl's exit statuses.
 EXIT_DONE, EXIT_NEGATIVE, EXIT_USAGE, EXIT_CONVERSATION = 0, 1, 2, 3
 
@@ -124,11 +126,13 @@ class Panel:
         self.module.fail_json(msg=message, status=answer.get("status", "failed"), answer=answer)
 
 
-def run_change(module, *command):
-    """A module of one call that changes the panel, such as a registry save:
-    changed when the device answers that it was done; in check mode nothing
-    is sent and the change is foreseen."""
+def run_file_change(*command):
+    """The whole of a module of one call on a device file that changes the
+    panel, such as a registry save: changed when the device answers that it
+    was done; in check mode nothing is sent and the change is foreseen."""
+    module = AnsibleModule(argument_spec=argument_spec(file={"type": "str", "required": True}),
+                           mutually_exclusive=CONNECTION_EXCLUSIONS, supports_check_mode=True)
     if module.check_mode:
         module.exit_json(changed=True)
-    answer = Panel(module).change(*command)
+    answer = Panel(module).change(*command, module.params["file"])
     module.exit_json(changed=True, message=answer["message"])

@@ -30,8 +30,6 @@ attributes:
     details: Nothing is sent; the registration is reported as a change that would be made.
   diff_mode:
     support: none
-  platform:
-    platforms: posix
 """
 
 EXAMPLES = r"""
@@ -51,16 +49,11 @@ message:
   sample: the server registered itself
 """
 
-from ansible.module_utils.basic import AnsibleModule
-
-from ansible_collections.marvox.remote.plugins.module_utils.marvoxctl import (
-    CONNECTION_EXCLUSIONS, argument_spec, run_change)
+from ansible_collections.marvox.remote.plugins.module_utils.marvoxctl import run_file_change
 
 
 def main():
-    module = AnsibleModule(argument_spec=argument_spec(file={"type": "str", "required": True}),
-                           mutually_exclusive=CONNECTION_EXCLUSIONS, supports_check_mode=True)
-    run_change(module, "com", "register", module.params["file"])
+    run_file_change("com", "register")
 
 
 if __name__ == "__main__":

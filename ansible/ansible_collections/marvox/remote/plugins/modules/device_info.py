@@ -25,8 +25,6 @@ attributes:
     support: none
   facts:
     support: full
-  platform:
-    platforms: posix
 """
 
 EXAMPLES = r"""

@@ -28,8 +28,6 @@ attributes:
     details: Nothing is sent; the save is reported as a change that would be made.
   diff_mode:
     support: none
-  platform:
-    platforms: posix
 """
 
 EXAMPLES = r"""
@@ -49,16 +47,11 @@ message:
   sample: the registry was saved
 """
 
-from ansible.module_utils.basic import AnsibleModule
-
-from ansible_collections.marvox.remote.plugins.module_utils.marvoxctl import (
-    CONNECTION_EXCLUSIONS, argument_spec, run_change)
+from ansible_collections.marvox.remote.plugins.module_utils.marvoxctl import run_file_change
 
 
 def main():
-    module = AnsibleModule(argument_spec=argument_spec(file={"type": "str", "required": True}),
-                           mutually_exclusive=CONNECTION_EXCLUSIONS, supports_check_mode=True)
-    run_change(module, "registry", "save", module.params["file"])
+    run_file_change("registry", "save")
 
 
 if __name__ == "__main__":
