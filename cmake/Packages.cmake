@@ -12,9 +12,10 @@ else()
 endif()
 
 # The notices of the code that the programs carry: one file of
-# packaging/notices each, for the header-only libraries compiled in and, on
-# Windows, the toolchain's runtime linked in statically.
-set(MARVOX_NOTICES cli11 nlohmann-json asio tomlplusplus)
+# packaging/notices each, for the header-only libraries compiled in, mbedTLS
+# (on Windows linked in statically) and, on Windows, the toolchain's runtime
+# linked in statically.
+set(MARVOX_NOTICES cli11 nlohmann-json asio tomlplusplus mbedtls)
 if(WIN32)
   list(APPEND MARVOX_NOTICES mingw-w64-runtime winpthreads gcc-runtime)
 else()

@@ -181,7 +181,8 @@ TEST_F(DebianPackage, PutsTheAnsibleCollectionWhereAnsibleCoreLooksByDefault) {
 
 TEST_F(DebianPackage, CopyrightNamesTheLicenceAndTheEmbeddedLibraries) {
   const auto copyright = testing::ReadFile(made_->Unpacked() / "usr" / MARVOX_INSTALL_DOC_DIR / "copyright");
-  for (const auto* named : {"Apache License, Version 2.0", "CLI11", "nlohmann-json", "Asio", "toml++", "cpp-httplib", "SQLite"}) {
+  for (const auto* named : {"Apache License, Version 2.0", "CLI11", "nlohmann-json", "Asio", "toml++", "cpp-httplib", "SQLite",
+                             "Mbed TLS"}) {
     EXPECT_NE(copyright.find(named), std::string::npos) << named << " is not named:\n" << copyright;
   }
 }
@@ -305,7 +306,8 @@ TEST_F(WindowsArchive, ItsTextSaysWhereEachFileGoes) {
 
 TEST_F(WindowsArchive, NoticesNameWhatIsLinkedInStatically) {
   const auto notices = testing::ReadFile(Unpacked(TopFolder() + "THIRD-PARTY-NOTICES.txt"));
-  for (const auto* named : {"CLI11", "nlohmann-json", "Asio", "toml++", "MinGW-w64 runtime", "winpthreads", "GCC runtime"}) {
+  for (const auto* named : {"CLI11", "nlohmann-json", "Asio", "toml++", "Mbed TLS", "MinGW-w64 runtime", "winpthreads",
+                           "GCC runtime"}) {
     EXPECT_NE(notices.find(named), std::string::npos) << named << " is not named:\n" << notices;
   }
 }
