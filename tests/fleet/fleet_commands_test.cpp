@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "commands.h"
+#include "file_modes.h"
 #include "simulated_fleet.h"
 #include "stand_in_runtime.h"
 #include "test_device.h"
@@ -183,6 +184,28 @@ TEST_F(FleetCommandsTest, ChangesAreAuditedAndReadsAreNot) {
   EXPECT_FALSE(written["user"].get<std::string>().empty());
   EXPECT_EQ(written["time"].get<std::string>().size(), std::string("2024-01-31T12:00:00.000Z").size());
   EXPECT_EQ(byDevice["ghost"]["outcome"], "unreachable");
+}
+
+
+// The audit log holds the values written: it is its user's alone, and so
+// are the folders made for it, while a log that is there already is left
+// as it is.
+TEST_F(FleetCommandsTest, TheAuditLogIsItsUsersAlone) {
+  MARVOX_SIMULATED_DEVICE_ONLY("file modes are the Linux host's");
+  const auto made = HostPath(ScratchPath(u"audit"));
+  auditLog_ = made / "of" / "fleet" / "audit.log";
+  const auto written = Marvoxctl({"--on", "panel-01", "profile", "set", "\\audit.ini", "S", "K", "v"});
+  EXPECT_EQ(written.status, kExitDone) << written.err;
+  EXPECT_EQ(testing::ModeOf(auditLog_), "0600");
+  for (const auto& folder : {made, made / "of", made / "of" / "fleet"}) EXPECT_EQ(testing::ModeOf(folder), "0700") << folder;
+
+  auditLog_ = HostPath(ScratchPath(u"existing.log"));
+  std::ofstream(auditLog_) << "";
+  fs::permissions(auditLog_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const auto again = Marvoxctl({"--on", "panel-01", "profile", "set", "\\audit.ini", "S", "K", "w"});
+  EXPECT_EQ(again.status, kExitDone) << again.err;
+  EXPECT_EQ(testing::ModeOf(auditLog_), "0640");
+  EXPECT_EQ(AuditRecords().size(), 1u);
 }
 
 }  // namespace

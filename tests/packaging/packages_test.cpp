@@ -6,6 +6,7 @@
 #include <set>
 
 #include "host_commands.h"
+#include "sanitizers.h"
 #include "marvox/version.h"
 
 namespace marvox {
@@ -33,6 +34,27 @@ void ExpectStripped(const fs::path& folder, const std::string& objdump, const fs
   const auto sections = Sections(folder, objdump, file);
   EXPECT_NE(sections.find(" .text "), std::string::npos) << file.string() << ": " << sections;
   EXPECT_EQ(sections.find(".debug_info"), std::string::npos) << file.string() << " keeps its debug information";
+}
+
+// What readelf tells of an ELF file with option, such as -l for its program
+// headers.
+std::string ReadElf(const fs::path& folder, const std::string& option, const fs::path& file) {
+  const auto run = RunCommand(folder, "readelf", {"-W", option, file.string()});
+  return run.status == 0 ? run.output : "readelf failed: " + run.output;
+}
+
+bool IsElfFile(const fs::path& file) { return testing::ReadFile(file).starts_with("\x7F" "ELF"); }
+
+// The checked functions of the C library that a file calls (__memcpy_chk
+// and the like), the stack protector's own left out.
+std::set<std::string> CheckedFunctions(const std::string& symbols) {
+  std::set<std::string> found;
+  for (std::size_t at = symbols.find("_chk"); at != std::string::npos; at = symbols.find("_chk", at + 1)) {
+    const auto start = symbols.find_last_of(" \n", at) + 1;
+    const auto name = symbols.substr(start, at + 4 - start);
+    if (name.starts_with("__") && name != "__stack_chk") found.insert(name);
+  }
+  return found;
 }
 
 // The file version of a Windows program's or DLL's version resource, as
@@ -250,6 +272,39 @@ TEST_F(CollectionTarball, InstallsOnAnotherControllerAndDocumentsItsModules) {
   }
 }
 
+// As Debian's own programs are: position-independent, their relocations
+// read-only once loaded and every symbol bound at the start.
+TEST_F(DebianPackage, EveryElfFileIsBuiltHardened) {
+  if (testing::kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizers' build is not hardened (cmake/Hardening.cmake)";
+  std::set<std::string> checked;
+  for (const auto& entry : fs::recursive_directory_iterator(made_->Unpacked())) {
+    if (!entry.is_regular_file() || !IsElfFile(entry.path())) continue;
+    const auto& file = entry.path();
+    checked.insert(file.filename().string());
+    const auto folder = made_->scratch.path();
+    EXPECT_NE(ReadElf(folder, "-h", file).find("Type:                              DYN"), std::string::npos)
+        << file.string() << " is not position-independent";
+    EXPECT_NE(ReadElf(folder, "-l", file).find("GNU_RELRO"), std::string::npos) << file.string() << " has no RELRO";
+    EXPECT_NE(ReadElf(folder, "-d", file).find("BIND_NOW"), std::string::npos) << file.string() << " binds lazily";
+  }
+  for (const auto* program : {"marvox-device", "marvox-sim", "marvoxctl", "marvox-runtime", "libmarvoxremote.so"}) {
+    EXPECT_TRUE(checked.contains(program)) << program << " was not found";
+  }
+}
+
+// The stack protector and the C library's checked functions (fortify):
+// each program calls at least one of those.
+TEST_F(DebianPackage, ProgramsHaveTheStackProtectorAndCheckedFunctions) {
+  if (testing::kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizers' build is not hardened (cmake/Hardening.cmake)";
+  const auto programs = made_->Unpacked() / "usr" / MARVOX_INSTALL_PROGRAM_DIR;
+  for (const auto& program : {programs / "marvox-device", programs / "marvox-sim", programs / "marvoxctl",
+                              made_->Unpacked() / "usr" / MARVOX_INSTALL_TOOL_FILES_DIR / "marvox-runtime"}) {
+    const auto symbols = ReadElf(made_->scratch.path(), "--dyn-syms", program);
+    EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos) << program.string() << " has no stack protector";
+    EXPECT_FALSE(CheckedFunctions(symbols).empty()) << program.string() << " calls no checked function";
+  }
+}
+
 // The ZIP of the Windows build, when that build and its 32-bit build, whose
 // rapi.dll it holds too, have been made.
 class WindowsArchive : public PackageTest<WindowsArchive> {
@@ -317,6 +372,26 @@ TEST_F(WindowsArchive, ProgramsAndDllsCarryTheVersionAndAreStripped) {
     if (!file.ends_with(".exe") && !file.ends_with(".dll")) continue;
     EXPECT_EQ(ResourceFileVersion(Unpacked(file)), std::string(kVersion) + ".0") << file;
     ExpectStripped(made_->scratch.path(), "x86_64-w64-mingw32-objdump", Unpacked(file));
+  }
+}
+
+// Loaded at a random address (64-bit: anywhere in the address space), with
+// data that cannot run (DEP); the programs carry the stack protector and the
+// checked functions of mingw-w64, linked in, whose messages tell them.
+TEST_F(WindowsArchive, ProgramsAndDllsHaveAslrDepAndTheStackProtector) {
+  for (const auto& file : Listing()) {
+    if (!file.ends_with(".exe") && !file.ends_with(".dll")) continue;
+    const auto headers =
+        RunCommand(made_->scratch.path(), "x86_64-w64-mingw32-objdump", {"-p", Unpacked(file).string()}).output;
+    EXPECT_NE(headers.find("DYNAMIC_BASE"), std::string::npos) << file;
+    EXPECT_NE(headers.find("NX_COMPAT"), std::string::npos) << file;
+    if (file.find("32-bit/") == std::string::npos) {
+      EXPECT_NE(headers.find("HIGH_ENTROPY_VA"), std::string::npos) << file;
+    }
+    if (!file.ends_with(".exe")) continue;
+    const auto bytes = testing::ReadFile(Unpacked(file));
+    EXPECT_NE(bytes.find("*** stack smashing detected ***"), std::string::npos) << file << " has no stack protector";
+    EXPECT_NE(bytes.find("*** buffer overflow detected ***"), std::string::npos) << file << " has no checked functions";
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "call_body.h"
 #include "forwarding.h"
 #include "module_calls.h"
@@ -11,6 +13,7 @@ namespace marvox::runtime {
 namespace {
 
 using testing::Bytes;
+using testing::Fields;
 using testing::Module;
 using testing::Utf16;
 
@@ -158,6 +161,73 @@ INSTANTIATE_TEST_SUITE_P(
         {"EmptyIsTheDirectoryOfNoText", false, u"", u"BIN\\Marvox.EXE", u"\\Windows\\Marvox.EXE", {6}},
     }),
     [](const auto& info) { return std::string(info.param.name); });
+
+
+// A runtime file may be a script that starts the program, as a wrapper does
+// on Linux; the device starts it as it starts a program.
+struct RuntimeFileCase {
+  const char* name;
+  bool script;
+};
+
+class RuntimeFileTest : public testing::RuntimeTest, public ::testing::WithParamInterface<RuntimeFileCase> {
+protected:
+  // The runtime at path: the stand-in itself, or a script that notes what
+  // it was given and then starts the stand-in, installed beside it.
+  testing::RuntimeJournal Install(const std::u16string& path) {
+    if (!GetParam().script) {
+      InstallRuntime(path);
+      return InstalledJournal(path);
+    }
+    const auto program = path + u".program";
+    InstallRuntime(program);
+    const auto script = HostPath(path);
+    seen_ = script.string() + ".seen";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$#\" \"$1\" >'" << seen_.string() << "'\nexec '"
+                          << HostPath(program).string() << "' \"$@\"\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    return InstalledJournal(program);
+  }
+
+  // What the script saw: $0, the number of its arguments and $1.
+  void ExpectTheScriptSaw(const std::string& arguments, const std::string& first) const {
+    if (!GetParam().script) return;
+    std::ifstream in(seen_);
+    std::string zero, count, one;
+    std::getline(in, zero);
+    std::getline(in, count);
+    std::getline(in, one);
+    EXPECT_EQ(zero.rfind("/dev/fd/", 0), 0u) << zero;
+    EXPECT_EQ(count, arguments);
+    EXPECT_EQ(one, first);
+  }
+
+  std::filesystem::path seen_;
+};
+
+TEST_P(RuntimeFileTest, StartRuntimeStartsIt) {
+  MARVOX_SIMULATED_DEVICE_ONLY("a script is a runtime on Linux only");
+  const auto journal = Install(ScratchPath(u"Panel\\BIN\\Marvox.EXE"));
+  ASSERT_EQ(Module().Call("CeStartRuntime", Utf16(ScratchPath(u"Panel\\"))), (Bytes{6}));
+  ASSERT_TRUE(journal.WaitForWindow());
+  EXPECT_FALSE(journal.Read().hasCommandLine);
+  EXPECT_EQ(Module().Call("CeGetRemStatus"), (Bytes{6, 1}));
+  ExpectTheScriptSaw("0", "");
+}
+
+TEST_P(RuntimeFileTest, StartTaskStartsItWithTheTask) {
+  MARVOX_SIMULATED_DEVICE_ONLY("a script is a runtime on Linux only");
+  const auto journal = Install(ScratchPath(u"Panel\\BIN\\Marvox.EXE"));
+  ASSERT_EQ(Module().Call("CeStartTask", Fields({ScratchPath(u"Panel\\"), u"Pump"})), (Bytes{6, 1}));
+  ASSERT_TRUE(journal.WaitForWindow());
+  EXPECT_EQ(journal.Read().commandLine, u"/start:Pump");
+  EXPECT_EQ(Module().Call("CeCheckTasksRunning", Utf16(u"Pump\t")), (Bytes{6, 1, 1}));
+  ExpectTheScriptSaw("1", "/start:Pump");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RuntimeFileTest,
+                         ::testing::ValuesIn(std::vector<RuntimeFileCase>{{"Program", false}, {"Script", true}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace marvox::runtime

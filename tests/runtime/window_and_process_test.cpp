@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "marvox/host_platform/desktop_user.h"
+#include "marvox/host_platform/host_modules.h"
 #include "runtime/runtime_window.h"
 #include "stand_in_runtime.h"
 
@@ -64,6 +66,35 @@ TEST_F(WindowTest, MessagesArriveInTheOrderTheyWerePostedOrSent) {
   std::stable_sort(received.begin(), received.end(), sentFirst);
   std::stable_sort(expected.begin(), expected.end(), sentFirst);
   EXPECT_EQ(received, expected);
+}
+
+// A window is a socket that every local user can reach, whose name anyone
+// may read in /proc/net/unix: it takes messages from its own user's
+// processes only. The other user here is one who can find the window too,
+// through a device folder opened for reading.
+TEST_F(WindowTest, MessagesFromAnotherUserAreNotTaken) {
+  MARVOX_SIMULATED_DEVICE_ONLY("the simulated device's windows are sockets");
+  if (platform::CurrentUserName() != "root") GTEST_SKIP() << "starting a process as another user takes root";
+  const auto runtime = StartRuntime();
+  const auto device = HostPath(u"\\").parent_path();
+  const auto windows = device / "run" / "windows";
+  for (const auto& folder : {device, device / "run", windows}) {
+    fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  }
+  for (const auto& file : fs::directory_iterator(windows)) {
+    fs::permissions(file.path(), fs::perms::others_read, fs::perm_options::add);
+  }
+  const auto poster = platform::ThisProgramFolder() / "marvox-window-poster";
+  // Its exit status once it has ended.
+  const auto post = [&](std::vector<std::string> asUser, std::uint32_t number) {
+    for (auto word : {poster.string(), std::string("WCE_MarvoxClass"), std::to_string(number)}) asUser.push_back(word);
+    const auto process = platform::HostProcess::Start(asUser.front(), {asUser.begin() + 1, asUser.end()});
+    return process ? process->WaitForExit(std::chrono::seconds(30)) : std::nullopt;
+  };
+  EXPECT_EQ(post({"/usr/bin/env"}, 1500), 0);
+  EXPECT_TRUE(post({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"}, 1600));
+  const JournalMessage sent{true, 1501, 0, 0, std::nullopt};
+  EXPECT_EQ(runtime.SettledMessages(), (std::vector<JournalMessage>{Posted(1500), sent}));
 }
 
 class ProcessTest : public testing::RuntimeTest {

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "file_modes.h"
 #include "marvox/host_platform/session_end.h"
 #include "service_fixture.h"
 #include "session_title.h"
@@ -51,6 +52,13 @@ TEST_F(LogFileTest, KeepsFourFilesOfAtMostTheirCap) {
     all += Contents(file);
   }
   EXPECT_FALSE(fs::exists(log.parent_path() / "service.log.4"));
+  // With --trace it holds request bytes: its user's alone, and the folder made for it too.
+  if (testing::OnSimulatedDevice()) {
+    EXPECT_EQ(testing::ModeOf(log.parent_path()), "0700");
+    for (const auto& file : fs::directory_iterator(log.parent_path())) {
+      EXPECT_EQ(testing::ModeOf(file.path()), "0600") << file.path();
+    }
+  }
   // The oldest lines are gone, the newest are there, every line is whole.
   EXPECT_EQ(all.find("listening on"), std::string::npos);
   EXPECT_NE(Contents(log).find("stopped"), std::string::npos);
@@ -59,16 +67,35 @@ TEST_F(LogFileTest, KeepsFourFilesOfAtMostTheirCap) {
   EXPECT_EQ(service().Log().find("call CeGetProcessor"), std::string::npos) << service().Log();
 }
 
+// A log that is no plain file, such as /dev/stderr or /dev/null, is
+// written, never moved aside and replaced by one.
+TEST_F(LogFileTest, LeavesALogThatIsNoFileWhereItIs) {
+  MARVOX_SIMULATED_DEVICE_ONLY("a link to the null device of the Linux host");
+  const auto log = HostPath(ScratchPath(u"service.log"));
+  fs::create_symlink("/dev/null", log);
+  ASSERT_TRUE(StartService({"--log-file", log.string(), "--log-file-bytes", "4096", "--trace"}).started());
+  auto client = Authenticated();
+  for (int i = 0; i < 150; ++i) ASSERT_EQ(client->Call("CeGetProcessor").has_value(), true);
+  client.reset();
+  StopCleanly();
+  ASSERT_TRUE(fs::is_symlink(log)) << "the log was moved aside";
+  EXPECT_EQ(fs::read_symlink(log), "/dev/null");
+  EXPECT_FALSE(fs::exists(fs::path(log).concat(".1")));
+}
+
 // A service started again goes on with the file it finds.
 TEST_F(LogFileTest, AppendsToTheFileItFinds) {
   const auto log = HostPath(ScratchPath(u"service.log"));
   std::ofstream(log, std::ios::binary) << "an earlier line\n";
+  fs::permissions(log, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const auto mode = testing::ModeOf(log);
   ASSERT_TRUE(StartService({"--log-file", log.string()}).started());
   ExpectServiceAnswers();
   StopCleanly();
   const auto contents = Contents(log);
   EXPECT_EQ(contents.rfind("an earlier line\n", 0), 0u) << contents;
   EXPECT_NE(contents.find("call CeGetDLLVersion"), std::string::npos) << contents;
+  EXPECT_EQ(testing::ModeOf(log), mode) << "the file was changed";
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include "capped_log_file.h"
 
+#include "marvox/host_platform/owner_only_files.h"
+
 namespace marvox::service {
 
 std::unique_ptr<CappedLogFile> CappedLogFile::Open(const std::filesystem::path& file, std::uint64_t capBytes) {
   // At the first logon the folder of the token, beside which it goes, may not be there yet.
-  std::error_code ignored;
-  std::filesystem::create_directories(file.parent_path(), ignored);
+  platform::MakeOwnerOnlyFolders(file.parent_path());
   std::unique_ptr<CappedLogFile> log(new CappedLogFile(file, capBytes));
   if (!log->Reopen()) return nullptr;
   return log;
@@ -14,10 +15,13 @@ std::unique_ptr<CappedLogFile> CappedLogFile::Open(const std::filesystem::path& 
 bool CappedLogFile::Reopen() {
   out_.close();
   out_.clear();
+  // With --trace the log holds request bytes: only its user reads it.
+  platform::CreateOwnerOnlyFile(file_);
   out_.open(file_, std::ios::binary | std::ios::app);
   std::error_code unknown;
   const auto size = std::filesystem::file_size(file_, unknown);
   size_ = unknown ? 0 : size;
+  rotates_ = std::filesystem::is_regular_file(file_, unknown);
   return out_.is_open();
 }
 
@@ -47,7 +51,7 @@ std::streamsize CappedLogFile::xsputn(const char_type* text, std::streamsize cou
 int CappedLogFile::sync() {
   if (pending_.empty()) return 0;
   // A line longer than the cap still gets a file of its own.
-  if (size_ > 0 && size_ + pending_.size() > capBytes_) Rotate();
+  if (rotates_ && size_ > 0 && size_ + pending_.size() > capBytes_) Rotate();
   out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
   out_.flush();
   size_ += pending_.size();

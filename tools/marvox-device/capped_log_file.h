@@ -11,7 +11,9 @@ namespace marvox::service {
 // The service's log as a set of files of capped size, for a panel that runs
 // for years: lines go to FILE; when FILE would pass its cap, it becomes
 // FILE.1, FILE.1 becomes FILE.2 and so on, and the oldest is dropped. Whole
-// lines only: a line is written when the stream is flushed (std::endl).
+// lines only: a line is written when the stream is flushed (std::endl). A
+// FILE that is no plain file (a terminal, a pipe, /dev/stderr) is written
+// as it is and never moved.
 class CappedLogFile final : public std::streambuf {
 public:
   static constexpr std::uint64_t kDefaultCapBytes = 4u << 20;
@@ -37,6 +39,7 @@ private:
   std::uint64_t capBytes_;
   std::ofstream out_;
   std::uint64_t size_ = 0;
+  bool rotates_ = true;
   std::string pending_;
 };
 

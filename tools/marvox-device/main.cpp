@@ -85,7 +85,12 @@ int main(int argc, char** argv) {
   if (const auto status = marvox::tools::ParseCommandLine(app, argc, argv)) return *status;
   // Chosen once, before the service starts a thread: the programs that calls
   // start are on this device too.
-  marvox::platform::SettleDevice(device);
+  // The service says it in its log, which may be all there is to read at logon.
+  serve.deviceProblem = marvox::platform::SettleDevice(device);
+  if (!serve.deviceProblem.empty() && !*serveCommand) {
+    std::cerr << "marvox-device: " << serve.deviceProblem << "\n";
+    return 1;
+  }
   if (*autostartCommand) {
     if (!*installCommand) return marvox::service::RunAutostartUninstall(std::cout, std::cerr);
     marvox::service::AutostartInstall install{installCommand->remaining()};

@@ -9,6 +9,7 @@
 #include "call_service.h"
 #include "capped_log_file.h"
 #include "marvox/host/service_token.h"
+#include "marvox/host_platform/owner_only_files.h"
 #include "marvox/host_platform/session_end.h"
 #include "session_end_stop.h"
 
@@ -18,12 +19,14 @@ namespace {
 // Whoever waits for the file never reads half a port number.
 bool WritePortFile(const std::filesystem::path& file, std::uint16_t port) {
   const auto staged = std::filesystem::path(file).concat(".new");
+  std::error_code error;
+  std::filesystem::remove(staged, error);  // a crashed service's, with whatever mode it had
+  if (platform::CreateOwnerOnlyFile(staged)) return false;
   {
     std::ofstream out(staged, std::ios::trunc);
     out << port << "\n";
     if (!out.flush()) return false;
   }
-  std::error_code error;
   std::filesystem::rename(staged, file, error);
   return !error;
 }
@@ -53,6 +56,10 @@ int RunServe(const ServeOptions& options) {
   }
   std::ostream logFileStream(logFile.get());
   ServiceLog log(logFile ? logFileStream : std::cerr, options.log);
+  if (!options.deviceProblem.empty()) {
+    log.Line("cannot start: " + options.deviceProblem);
+    return 1;
+  }
   asio::error_code badAddress;
   const auto address = asio::ip::make_address(options.address, badAddress);
   if (badAddress) {

@@ -18,6 +18,9 @@ struct ServeOptions {
   // Empty: the log goes to standard error.
   std::filesystem::path logFile;
   std::uint64_t logFileBytes = 4u << 20;
+  // Why the device's state folder is refused (see platform::SettleDevice):
+  // the service logs it and does not start.
+  std::string deviceProblem;
 };
 
 // Answers remote calls over the network until SIGINT or SIGTERM (on Windows

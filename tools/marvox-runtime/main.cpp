@@ -9,6 +9,7 @@
 #include "journal_format.h"
 #include "marvox/host_platform/host_modules.h"
 #include "marvox/host_platform/host_processes.h"
+#include "marvox/host_platform/owner_only_files.h"
 #include "marvox/platform/platform.h"
 #include "marvox/text/utf16.h"
 #include "marvox/wire/constants.h"
@@ -21,7 +22,10 @@ using namespace marvox;
 
 class JournalFile {
 public:
-  explicit JournalFile(const fs::path& path) : out_(path, std::ios::binary | std::ios::app) {}
+  explicit JournalFile(const fs::path& path) {
+    platform::CreateOwnerOnlyFile(path);
+    out_.open(path, std::ios::binary | std::ios::app);
+  }
   void Write(const std::string& line) { out_ << line << '\n' << std::flush; }
 
 private:

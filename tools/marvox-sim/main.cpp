@@ -6,6 +6,7 @@
 #include "command_line.h"
 #include "marvox/host/service_token.h"
 #include "marvox/host/tool_files.h"
+#include "marvox/host_platform/device_choice.h"
 #include "marvox/sim/device.h"
 #include "registry_command.h"
 #include "marvox/text/utf16.h"
@@ -82,7 +83,10 @@ int main(int argc, char** argv) {
   installRuntime->add_option("--dir", runtimeDirectory, "installation directory, such as \\Panel");
 
   if (const auto status = marvox::tools::ParseCommandLine(app, argc, argv)) return *status;
-  if (!folder.empty()) marvox::sim::UseDevice(folder);
+  if (const auto problem = marvox::platform::SettleDevice(folder); !problem.empty()) {
+    std::cerr << "marvox-sim: " << problem << "\n";
+    return 1;
+  }
   try {
     if (*create) {
       if (!ParseVersion(version, settings)) {

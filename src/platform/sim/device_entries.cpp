@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "device_paths.h"
+#include "owner_only_entries.h"
 #include "marvox/sim/device.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/utf16.h"
@@ -45,9 +46,11 @@ Descriptor EnterFolder(int folder, const std::string& name, std::string& found, 
       found = *other;
       entered = Descriptor(openat(folder, found.c_str(), kWalkFlags));
       error = entered ? 0 : errno;
-    } else if (make && (mkdirat(folder, name.c_str(), 0755) == 0 || errno == EEXIST)) {
-      entered = Descriptor(openat(folder, name.c_str(), kWalkFlags));
-      error = entered ? 0 : errno;
+    } else if (make) {
+      if (const int made = MakeOwnerOnlyFolderAt(folder, name); made == 0 || made == EEXIST) {
+        entered = Descriptor(openat(folder, name.c_str(), kWalkFlags));
+        error = entered ? 0 : errno;
+      }
     }
   }
   if (error == ENOTDIR && EntryType(folder, found) == S_IFLNK) error = ELOOP;

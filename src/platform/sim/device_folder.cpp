@@ -5,6 +5,7 @@
 
 #include "device_install.h"
 #include "marvox/host_platform/desktop_user.h"
+#include "marvox/host_platform/owner_only_files.h"
 #include "marvox/sim/device.h"
 
 namespace marvox::sim {
@@ -21,18 +22,23 @@ fs::path CoreLibrarySource(const DeviceSettings& settings) {
          (settings.coreHasRegCopyFile ? "marvox-coredll.so" : "marvox-coredll-without-RegCopyFile.so");
 }
 
+void MakeHostFolder(const fs::path& folder) {
+  if (const auto error = platform::MakeOwnerOnlyFolders(folder))
+    throw fs::filesystem_error("cannot make the folder", folder, error);
+}
+
 // The system files go in as any file does, through no link. Each volume's
 // folder is made in the device's own file system, where listings show it,
 // and its host folder when missing.
 void InstallSystemFiles(const fs::path& folder, const DeviceSettings& settings) {
   const auto layout = LayoutOf(folder, settings);
-  fs::create_directories(layout.root);
-  fs::create_directories(RunTimeFolder(folder));
+  MakeHostFolder(layout.root);
+  MakeHostFolder(RunTimeFolder(folder));
   // Copied, not linked: a device keeps working while the build tree changes,
   // and a library being rewritten is never mapped half-way.
   CopyIntoDevice(layout, CoreLibrarySource(settings), u"\\Windows\\coredll.dll", MissingFolders::Made);
   for (const auto& volume : layout.volumes) {
-    fs::create_directories(volume.host);
+    MakeHostFolder(volume.host);
     if (MakeFolders(layout.root, volume.names) != platform::FileError::None) {
       throw fs::filesystem_error("cannot make the folder of a volume", layout.root,
                                  std::make_error_code(std::errc::not_a_directory));
@@ -58,7 +64,7 @@ fs::path DefaultDeviceFolder() {
 }
 
 void CreateDevice(const fs::path& folder, const DeviceSettings& settings) {
-  fs::create_directories(folder);
+  MakeHostFolder(folder);
   InstallSystemFiles(folder, settings);
   WriteSettings(folder, settings);
 }

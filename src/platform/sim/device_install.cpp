@@ -58,7 +58,7 @@ void CopyIntoDevice(const DeviceLayout& layout, const fs::path& source, std::u16
   unlinkat(entry.folder.get(), staged.c_str(), 0);  // a crashed copy's
   Descriptor into(openat(entry.folder.get(), staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!into) Fail("cannot write", entry.host, errno);
-  const bool written = CopyBytes(from.get(), into.get()) && fchmod(into.get(), status.st_mode & 07777) == 0 &&
+  const bool written = CopyBytes(from.get(), into.get()) && fchmod(into.get(), status.st_mode & 0700) == 0 &&
                        fsync(into.get()) == 0 && close(into.release()) == 0 &&
                        renameat(entry.folder.get(), staged.c_str(), entry.folder.get(), entry.name.c_str()) == 0;
   if (!written) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "marvox/host_platform/owner_only_files.h"
 #include "marvox/sim/device.h"
 
 namespace marvox::sim {
@@ -91,6 +92,9 @@ void WriteSettings(const std::filesystem::path& folder, const DeviceSettings& se
   }
   const auto path = SettingsFile(folder);
   const auto staged = std::filesystem::path(path).concat("." + std::to_string(getpid()));
+  std::filesystem::remove(staged);  // a crashed writer's, with whatever mode it had
+  if (const auto error = platform::CreateOwnerOnlyFile(staged))
+    throw std::filesystem::filesystem_error("cannot write device settings", staged, error);
   {
     std::ofstream out(staged, std::ios::trunc);
     out << text.str();

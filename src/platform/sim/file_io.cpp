@@ -116,7 +116,7 @@ FileError DeviceFileSystem::Open(std::u16string_view path, platform::FileOpenMod
   if (descriptor < 0 && (errno == ENOENT || errno == ENOSYS || errno == EPERM)) {
     DeviceEntry entry;
     if (const auto error = FindEntry(std::move(target), entry); error != FileError::None) return error;
-    descriptor = openat(entry.folder.get(), entry.name.c_str(), flags | O_NOFOLLOW, 0644);
+    descriptor = openat(entry.folder.get(), entry.name.c_str(), flags | O_NOFOLLOW, 0600);
   }
   if (descriptor < 0) return FileErrorOf(errno);
   if (const auto error = Opened(descriptor, mode); error != FileError::None) {

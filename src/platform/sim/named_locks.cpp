@@ -11,6 +11,7 @@
 
 #include "descriptor.h"
 #include "device_paths.h"
+#include "marvox/host_platform/owner_only_files.h"
 #include "process_descriptors.h"
 #include "marvox/sim/device.h"
 #include "sim_platform.h"
@@ -74,8 +75,7 @@ LockRecord* OpenLock(std::u16string_view name) {
   const auto folder = DeviceFolderIfAvailable();
   if (!folder) return nullptr;
   const auto locks = RunTimeFolder(*folder) / "locks";
-  std::error_code error;
-  fs::create_directories(locks, error);
+  platform::MakeOwnerOnlyFolders(locks);
   const auto file = locks / (RunTimeFileName(name) + ".mutex");
   int opened = open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (opened < 0 && errno == ENOENT && CreateLockFile(file)) opened = open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);

@@ -41,8 +41,10 @@ bool ReadStartReport(int descriptor, pid_t& id) {
   const pid_t self = getpid();
   (void)!write(report, &self, sizeof self);
   for (int stream = 0; stream <= 2; ++stream) dup2(nullDevice, stream);
-  // Nothing of the caller's is inherited.
+  // Nothing of the caller's is inherited but the program itself: a script's
+  // interpreter is handed it as /dev/fd/N and opens it from there.
   close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
+  fcntl(program, F_SETFD, 0);
   fexecve(program, arguments, environ);
   const int error = errno;
   (void)!write(report, &error, sizeof error);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "marvox/host_platform/owner_only_files.h"
 #include "marvox/sim/registry.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/utf16.h"
@@ -341,7 +342,7 @@ bool RegistryStore::CopyTo(const fs::path& target) {
   if (!connection) return false;
   const fs::path staged = StagingFile(target);
   sqlite3* copy = nullptr;
-  bool copied = sqlite3_open_v2(staged.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+  bool copied = !platform::CreateOwnerOnlyFile(staged) && sqlite3_open_v2(staged.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
   if (copied) {
     // One step: the whole store is read in one read transaction.
     sqlite3_backup* backup = sqlite3_backup_init(copy, "main", connection->database(), "main");

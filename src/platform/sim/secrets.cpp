@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "marvox/host_platform/owner_only_files.h"
 #include "marvox/host_platform/secrets.h"
 #include "marvox/sim/device.h"
 
@@ -43,7 +44,7 @@ bool WriteAll(int descriptor, std::string_view contents) {
 SecretFileCreation CreateSecretFile(const std::filesystem::path& file, std::string_view contents) {
   std::error_code error;
   if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) return SecretFileCreation::Existed;
-  std::filesystem::create_directories(file.parent_path(), error);
+  platform::MakeOwnerOnlyFolders(file.parent_path());
   // Written under a private name first, then linked in place: a reader never
   // sees half a secret, and of two creators the second finds the first's.
   static std::atomic<unsigned> serial = 0;

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "device_paths.h"
+#include "marvox/host_platform/owner_only_files.h"
 #include "marvox/sim/device.h"
 #include "sim_platform.h"
 
@@ -61,8 +62,7 @@ std::optional<platform::SharedBlockHandle> DeviceSharedMemory::CreateOrOpen(std:
   if (size == 0) return std::nullopt;
   const auto file = BlockFile(name);
   if (!file) return std::nullopt;
-  std::error_code error;
-  fs::create_directories(file->parent_path(), error);
+  platform::MakeOwnerOnlyFolders(file->parent_path());
   const int descriptor = open(file->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (descriptor < 0) return std::nullopt;
   const bool joined = Lock(descriptor, F_WRLCK, kOpeners, true) && JoinBlock(descriptor, size);

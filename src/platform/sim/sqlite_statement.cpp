@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "marvox/host_platform/owner_only_files.h"
+
 namespace marvox::sim {
 
 platform::RegistryStatus StatusOf(int sqliteResult) {
@@ -86,6 +88,10 @@ std::vector<std::uint8_t> Statement::Bytes(int column) const {
 std::unique_ptr<Connection> Connection::Open(const std::filesystem::path& file, Access access, int& result) {
   const int flags = SQLITE_OPEN_NOMUTEX | (access == Access::ReadOnly ? SQLITE_OPEN_READONLY
                                                                       : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  // SQLite would make the store as the umask lets it; made owner-only here
+  // instead, it also gets its log and index beside it so, which SQLite makes
+  // with the store's own mode.
+  if (access == Access::ReadWrite) platform::CreateOwnerOnlyFile(file);
   sqlite3* database = nullptr;
   result = sqlite3_open_v2(file.c_str(), &database, flags, nullptr);
   std::unique_ptr<Connection> connection(new Connection(database));

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "device_paths.h"
+#include "marvox/host_platform/owner_only_files.h"
 #include "marvox/sim/device.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/utf16.h"
@@ -16,7 +17,8 @@
 
 // A window of the simulated device is a listening local socket of its owner
 // process, named in the abstract namespace so that the system drops it with
-// the process, however that ends. Beside it, in the device's run folder, a
+// the process, however that ends; it takes messages from its user's
+// processes only. Beside it, in the device's run folder, a
 // file names the window's class, so that other processes can find it; a
 // file whose socket nobody listens on any more is a window that is gone.
 // Each message is one connection; the owner takes connections one at a
@@ -115,6 +117,15 @@ int Deliver(WindowHandle window, Kind kind, const platform::WindowMessage& messa
   return connection;
 }
 
+// An abstract socket has no file mode to keep others out, and every local
+// user may read its name in /proc/net/unix: a window takes messages only
+// from processes of its own user, as the system tells them.
+bool FromThisUser(int connection) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
+}
+
 std::optional<WindowHandle> HandleFromFileName(const fs::path& file) {
   if (file.extension() != ".class") return std::nullopt;
   try {
@@ -137,6 +148,7 @@ bool PublishClass(const fs::path& file, std::u16string_view className) {
   const auto name = text::ToUtf8(className);
   if (!name) return false;
   const fs::path staged = file.string() + ".new";
+  if (platform::CreateOwnerOnlyFile(staged)) return false;
   {
     std::ofstream out(staged, std::ios::binary | std::ios::trunc);
     out << *name;
@@ -193,8 +205,7 @@ std::int64_t DeviceWindowManager::Send(WindowHandle window, const platform::Wind
 bool DeviceWindowManager::HostWindow(std::u16string_view className, const platform::MessageHandler& handler) {
   const auto device = DeviceFolderIfAvailable();
   if (!device) return false;
-  std::error_code error;
-  fs::create_directories(WindowsFolder(*device), error);
+  platform::MakeOwnerOnlyFolders(WindowsFolder(*device));
   const WindowHandle window = NewWindowHandle();
   const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) return false;
@@ -214,7 +225,7 @@ bool DeviceWindowManager::HostWindow(std::u16string_view className, const platfo
       break;
     }
     MessageRecord record{};
-    if (ReadAll(connection, &record, sizeof record) &&
+    if (FromThisUser(connection) && ReadAll(connection, &record, sizeof record) &&
         (record.kind == static_cast<std::uint32_t>(Kind::Posted) || record.kind == static_cast<std::uint32_t>(Kind::Sent))) {
       const bool sent = record.kind == static_cast<std::uint32_t>(Kind::Sent);
       const auto answer = handler(sent ? platform::Delivery::Sent : platform::Delivery::Posted,
@@ -224,6 +235,7 @@ bool DeviceWindowManager::HostWindow(std::u16string_view className, const platfo
     }
     close(connection);
   }
+  std::error_code error;
   fs::remove(classFile, error);
   close(listener);
   return !open;  // still open: the system refused further connections

@@ -8,8 +8,10 @@
 
 #include "marvox/host_platform/desktop_user.h"
 #include "marvox/host_platform/environment.h"
+#include "marvox/host_platform/owner_only_files.h"
 #include "marvox/host_platform/secrets.h"
 #include "marvox/text/utf16.h"
+#include "owner_only_security.h"
 
 namespace marvox::platform {
 
@@ -19,22 +21,7 @@ bool FillSecureRandom(std::span<std::uint8_t> bytes) {
 
 namespace {
 
-// The SID of the account the process runs as, in a buffer of its own.
-std::vector<std::uint8_t> CurrentUser() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::vector<std::uint8_t> info(size);
-  std::vector<std::uint8_t> sid;
-  if (size && GetTokenInformation(token, TokenUser, info.data(), size, &size)) {
-    const PSID user = reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid;
-    sid.resize(GetLengthSid(user));
-    if (!CopySid(static_cast<DWORD>(sid.size()), sid.data(), user)) sid.clear();
-  }
-  CloseHandle(token);
-  return sid;
-}
+using win32::CurrentUser;
 
 PSID SidOf(std::vector<std::uint8_t>& sid) { return sid.data(); }
 
@@ -53,30 +40,17 @@ bool WriteAll(HANDLE file, std::string_view contents) {
 SecretFileCreation CreateSecretFile(const std::filesystem::path& file, std::string_view contents) {
   std::error_code error;
   if (std::filesystem::exists(file, error)) return SecretFileCreation::Existed;
-  std::filesystem::create_directories(file.parent_path(), error);
-  auto user = CurrentUser();
-  if (user.empty()) return SecretFileCreation::Failed;
-  // One entry: the user, with all access; nothing inherited from the folder.
-  const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(SidOf(user));
-  std::vector<std::uint8_t> aclBytes(aclSize);
-  auto* acl = reinterpret_cast<PACL>(aclBytes.data());
-  SECURITY_DESCRIPTOR descriptor;
-  if (!InitializeAcl(acl, aclSize, ACL_REVISION) ||
-      !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, SidOf(user)) ||
-      !InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-      !SetSecurityDescriptorOwner(&descriptor, SidOf(user), FALSE) ||
-      !SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
-      !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
-    return SecretFileCreation::Failed;
-  }
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  MakeOwnerOnlyFolders(file.parent_path());
+  win32::OwnerOnlySecurity security(win32::OwnerOnlySecurity::Made::File);
+  SECURITY_ATTRIBUTES* attributes = security.Attributes();
+  if (!attributes) return SecretFileCreation::Failed;
   // Written under a private name first, then moved in place: a reader never
   // sees half a secret, and of two creators the second finds the first's.
   static std::atomic<unsigned> serial = 0;
   const auto staged = std::filesystem::path(file).concat(L".new." + std::to_wstring(GetCurrentProcessId()) + L"." +
                                                          std::to_wstring(serial++));
   const HANDLE handle =
-      CreateFileW(staged.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(staged.c_str(), GENERIC_WRITE, 0, attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return SecretFileCreation::Failed;
   const bool written = WriteAll(handle, contents);
   CloseHandle(handle);

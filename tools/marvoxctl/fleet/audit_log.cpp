@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "marvox/host_platform/owner_only_files.h"
+
 namespace marvox::client {
 
 std::filesystem::path DefaultAuditLogFile(const Environment& environment) {
@@ -10,8 +12,9 @@ std::filesystem::path DefaultAuditLogFile(const Environment& environment) {
 }
 
 AuditLog::AuditLog(const std::filesystem::path& file, std::string user) : file_(file), user_(std::move(user)) {
-  std::error_code ignored;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
+  // The log holds the values written: only its user reads it.
+  if (file.has_parent_path()) platform::MakeOwnerOnlyFolders(file.parent_path());
+  platform::CreateOwnerOnlyFile(file);
   out_.open(file, std::ios::binary | std::ios::app);
   if (!out_) throw UsageError("cannot open the audit log " + file.string() + " to record the calls: nothing was sent");
 }
