@@ -23,3 +23,10 @@ target_compile_definitions(marvox_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECA
 if(WIN32)
   target_link_libraries(marvox_asio INTERFACE ws2_32 mswsock)
 endif()
+# Boost.Beast and the Boost.Asio it runs on, for the dashboard's HTTP server:
+# the rest of the programs use standalone Asio, which is kept apart from it.
+marvox_header_only_library(marvox_boost_beast boost)
+target_compile_definitions(marvox_boost_beast INTERFACE BOOST_ASIO_NO_DEPRECATED BOOST_BEAST_USE_STD_STRING_VIEW)
+if(WIN32)
+  target_link_libraries(marvox_boost_beast INTERFACE ws2_32 mswsock)
+endif()

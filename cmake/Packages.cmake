@@ -19,7 +19,7 @@ set(MARVOX_NOTICES cli11 nlohmann-json asio tomlplusplus mbedtls)
 if(WIN32)
   list(APPEND MARVOX_NOTICES mingw-w64-runtime winpthreads gcc-runtime)
 else()
-  list(APPEND MARVOX_NOTICES cpp-httplib)
+  list(APPEND MARVOX_NOTICES boost)
 endif()
 
 set(MARVOX_NOTICES_TEXT "")

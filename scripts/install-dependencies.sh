@@ -16,7 +16,7 @@
 set -eu
 scripts="$(cd "$(dirname "$0")" && pwd)"
 demo_packages="cmake ninja-build g++ googletest libsqlite3-dev libcli11-dev nlohmann-json3-dev libasio-dev
-  libinih-dev pkg-config libtomlplusplus-dev libcpp-httplib-dev libmbedtls-dev"
+  libinih-dev pkg-config libtomlplusplus-dev libboost-dev libmbedtls-dev"
 test_packages="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine32:i386 xvfb xauth dpkg-dev file unzip
   clang-14 libclang-rt-14-dev llvm-14 chromium chromium-driver python3-selenium openssl"
 test_packages_without_recommends="ansible-core"

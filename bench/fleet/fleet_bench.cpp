@@ -4,8 +4,6 @@
 // fleet command with --parallel 1; Ansible's two routes over the same panels
 // (see ansible_cases.h); and the dashboard's resident memory after 100
 // refreshes that each ask every panel, beside where it was after ten.
-#include <httplib.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +17,7 @@
 #include "fleet_programs.h"
 #include "marvox/host_platform/host_modules.h"
 #include "marvox/host_platform/host_processes.h"
+#include "http_client.h"
 #include "simulated_fleet.h"
 
 namespace marvox::bench {
@@ -97,12 +96,11 @@ void DashboardMemory() {
   }
   url = url.substr(0, url.find('\n'));
   const auto port = std::stoi(url.substr(url.rfind(':') + 1));
-  httplib::Client client("127.0.0.1", port);
-  client.set_read_timeout(60);
-  const httplib::Headers key = {{"X-Dashboard-Key", url.substr(url.find("key=") + 4)}};
+  testing::HttpConnection connection(static_cast<std::uint16_t>(port));
+  const testing::HttpHeaders key = {{"X-Dashboard-Key", url.substr(url.find("key=") + 4)}};
   const auto refresh = [&] {
-    const auto result = client.Get("/api/devices", key);
-    if (!result || result->status != 200) throw std::runtime_error("the dashboard did not refresh");
+    const auto answer = connection.Exchange("GET", "/api/devices", key, {}, std::chrono::seconds(60));
+    if (!answer || answer->status != 200) throw std::runtime_error("the dashboard did not refresh");
   };
   for (int i = 0; i < 10; ++i) refresh();
   const auto afterTen = ResidentKilobytes(dashboard->Id());

@@ -1,5 +1,3 @@
-#include <httplib.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,109 +5,14 @@
 #include <sstream>
 
 #include "commands.h"
-#include "marvox/host_platform/host_modules.h"
-#include "marvox/host_platform/host_processes.h"
+#include "dashboard_fixture.h"
 #include "sanitizers.h"
-#include "simulated_fleet.h"
-#include "stand_in_runtime.h"
-#include "test_device.h"
 
 namespace marvox {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string FileText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// marvoxctl dashboard as a program of its own, on a free loopback port.
-class DashboardProcess {
-public:
-  DashboardProcess(const fs::path& folder, const fs::path& inventory, std::vector<std::string> options) {
-    output_ = folder / "dashboard.out";
-    std::vector<std::string> arguments = {"--devices", inventory.string(), "--audit-log", (folder / "audit.log").string(),
-                                          "dashboard", "--listen", "127.0.0.1:0"};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    process_ = platform::HostProcess::Start(platform::ThisProgramFolder() / "marvoxctl", arguments, output_);
-    EXPECT_TRUE(process_);
-    EXPECT_TRUE(testing::Eventually([&] { return FileText(output_).find('\n') != std::string::npos; }))
-        << FileText(output_);
-    url_ = FileText(output_).substr(0, FileText(output_).find('\n'));
-    const auto start = url_.find("//") + 2;
-    authority_ = url_.substr(start, url_.find('/', start) - start);
-    key_ = url_.substr(url_.find("key=") + 4);
-    port_ = std::stoi(authority_.substr(authority_.find(':') + 1));
-  }
-
-  const std::string& url() const { return url_; }
-  const std::string& authority() const { return authority_; }
-  const std::string& key() const { return key_; }
-  std::string Output() const { return FileText(output_); }
-  platform::HostProcess& process() { return *process_; }
-
-  httplib::Result Get(const std::string& path, httplib::Headers headers = {}) {
-    return Client().Get(path.c_str(), headers);
-  }
-  httplib::Result Post(const std::string& path, const std::string& body, httplib::Headers headers = {},
-                       const char* type = "application/json") {
-    return Client().Post(path.c_str(), headers, body, type);
-  }
-  httplib::Headers Keyed() const { return {{"X-Dashboard-Key", key_}}; }
-
-  nlohmann::json Devices() {
-    const auto result = Get("/api/devices", Keyed());
-    EXPECT_TRUE(result && result->status == 200) << Output();
-    return result ? nlohmann::json::parse(result->body)["devices"] : nlohmann::json();
-  }
-  nlohmann::json Command(const nlohmann::json& command, int expectedStatus = 200) {
-    const auto result = Post("/api/command", command.dump(), Keyed());
-    EXPECT_TRUE(result) << Output();
-    if (!result) return {};
-    EXPECT_EQ(result->status, expectedStatus) << result->body;
-    return nlohmann::json::parse(result->body);
-  }
-
-private:
-  httplib::Client Client() const {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(30);
-    return client;
-  }
-
-  fs::path output_;
-  std::unique_ptr<platform::HostProcess> process_;
-  std::string url_, authority_, key_;
-  int port_ = 0;
-};
-
-class DashboardTest : public testing::DeviceTest {
-protected:
-  void SetUp() override {
-    DeviceTest::SetUp();
-    folder_ = HostPath(ScratchPath(u"dashboard"));
-    fleet_ = std::make_unique<testing::SimulatedFleet>(folder_ / "fleet", 2);
-    fleet_->AddUnreachable("ghost");
-  }
-  void TearDown() override {
-    dashboard_.reset();
-    fleet_.reset();
-    DeviceTest::TearDown();
-  }
-
-  DashboardProcess& Start(std::vector<std::string> options = {}) {
-    dashboard_ = std::make_unique<DashboardProcess>(folder_, fleet_->Inventory(), std::move(options));
-    return *dashboard_;
-  }
-  fs::path AuditLog() const { return folder_ / "audit.log"; }
-
-  fs::path folder_;
-  std::unique_ptr<testing::SimulatedFleet> fleet_;
-  std::unique_ptr<DashboardProcess> dashboard_;
-};
+using testing::DashboardTest;
 
 TEST_F(DashboardTest, RefusesRequestsWithoutTheKeyOrSentToAnotherName) {
   auto& dashboard = Start();
@@ -117,7 +20,7 @@ TEST_F(DashboardTest, RefusesRequestsWithoutTheKeyOrSentToAnotherName) {
   struct Case {
     const char* what;
     std::string path;
-    httplib::Headers headers;
+    testing::HttpHeaders headers;
     int status;
   };
   for (const auto& [what, path, headers, status] : std::vector<Case>{
@@ -194,7 +97,7 @@ TEST_F(DashboardTest, ActionsAreAnsweredInTheDevicesWordsAndAudited) {
   EXPECT_EQ(badField["status"], "usage");
   EXPECT_NE(badField["message"].get<std::string>().find("cannot hold \"=\""), std::string::npos);
   const auto unreachable = dashboard.Command({{"device", "ghost"}, {"command", "runtime stop"}});
-  EXPECT_EQ(unreachable["status"], "unreachable");
+  EXPECT_EQ(unreachable["status"], "unreachable") << unreachable.dump();
   dashboard.Command({{"device", "panel-01"}, {"command", "raw"}, {"fields", {{"call", "CeStopRuntime"}}}}, 400);
 
   std::ostringstream out, err;

@@ -203,7 +203,7 @@ TEST_F(DebianPackage, PutsTheAnsibleCollectionWhereAnsibleCoreLooksByDefault) {
 
 TEST_F(DebianPackage, CopyrightNamesTheLicenceAndTheEmbeddedLibraries) {
   const auto copyright = testing::ReadFile(made_->Unpacked() / "usr" / MARVOX_INSTALL_DOC_DIR / "copyright");
-  for (const auto* named : {"Apache License, Version 2.0", "CLI11", "nlohmann-json", "Asio", "toml++", "cpp-httplib", "SQLite",
+  for (const auto* named : {"Apache License, Version 2.0", "CLI11", "nlohmann-json", "Asio", "toml++", "Boost.Beast", "SQLite",
                              "Mbed TLS"}) {
     EXPECT_NE(copyright.find(named), std::string::npos) << named << " is not named:\n" << copyright;
   }

@@ -252,6 +252,25 @@ TEST_F(ProtocolTest, ListensOnTheLoopbackAddressByDefault) {
       << service().Log();
 }
 
+// No second service takes the port, and with it connections (and tokens)
+// meant for the first.
+TEST_F(ProtocolTest, ASecondServiceOnItsPortFailsSayingWhy) {
+  const auto build = testing::ThisServiceBuild();
+  const auto log = HostPath(ScratchPath(u"second.log"));
+  auto words = build.prefix;
+  words.insert(words.end(), {"serve", "--port", std::to_string(service().port()), "--token-file",
+                             build.pathForService(service().tokenFile())});
+  const auto second = platform::HostProcess::Start(build.program, words, log);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->WaitForExit(60s), 1);
+  std::ifstream in(log);
+  const std::string said((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(said.find("cannot start: cannot listen on 127.0.0.1 port " + std::to_string(service().port())),
+            std::string::npos)
+      << said;
+  ExpectServiceAnswers();
+}
+
 // Wine delivers no console events to a child without a console; the Windows
 // build's clean stop is tested from Linux, whose SIGINT Wine turns into one.
 #define MARVOX_CONSOLE_EVENTS_REACH_THE_SERVICE()                                         \

@@ -1,6 +1,5 @@
 #include "simulated_fleet.h"
 
-#include <asio.hpp>
 #include <fstream>
 #include <stdexcept>
 
@@ -51,12 +50,6 @@ fs::path DeviceHostPath(const fs::path& device, const std::u16string& devicePath
 #endif
 
 }  // namespace
-
-std::uint16_t FreeLoopbackPort() {
-  asio::io_context io;
-  asio::ip::tcp::acceptor probe(io, {asio::ip::address_v4::loopback(), 0});
-  return probe.local_endpoint().port();
-}
 
 SimulatedFleet::SimulatedFleet(const fs::path& folder, std::size_t panels)
     : folder_(fs::absolute(folder)), inventory_(folder_ / "devices.toml") {
@@ -110,7 +103,14 @@ fs::path SimulatedFleet::RuntimeJournal(std::size_t panel) const {
 }
 
 void SimulatedFleet::AddUnreachable(const std::string& name) {
-  entries_.push_back({name, FreeLoopbackPort(), panels_.front().service->tokenFile(), {"fleet"}});
+  refused_.push_back(std::make_unique<RefusedPort>());
+  AddEntryAt(name, refused_.back()->port());
+}
+
+void SimulatedFleet::AddSilent(const std::string& name, std::uint16_t port) { AddEntryAt(name, port); }
+
+void SimulatedFleet::AddEntryAt(const std::string& name, std::uint16_t port) {
+  entries_.push_back({name, port, panels_.front().service->tokenFile(), {"fleet"}});
   WriteInventory();
 }
 

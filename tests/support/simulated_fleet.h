@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "refused_port.h"
 #include "service_process.h"
 
 namespace marvox::testing {
@@ -32,10 +33,12 @@ public:
   // The journal of the panel's installed stand-in runtime.
   std::filesystem::path RuntimeJournal(std::size_t panel) const;
 
-  // Entries of the inventory that no service answers: a loopback port where
-  // nothing listens, and a service shown the token of another.
+  // Entries of the inventory that no service answers: a loopback port that
+  // refuses connections, and a service shown the token of another.
   void AddUnreachable(const std::string& name);
   void AddWrongToken(const std::string& name);
+  // An entry at a port that sits on every call (a SilentListener's).
+  void AddSilent(const std::string& name, std::uint16_t port);
 
   const std::filesystem::path& Inventory() const { return inventory_; }
 
@@ -51,14 +54,14 @@ private:
     std::filesystem::path tokenFile;
     std::vector<std::string> tags;
   };
+  // With the token of the first panel.
+  void AddEntryAt(const std::string& name, std::uint16_t port);
   void WriteInventory() const;
 
   std::filesystem::path folder_, inventory_;
   std::vector<Panel> panels_;
   std::vector<Entry> entries_;
+  std::vector<std::unique_ptr<RefusedPort>> refused_;
 };
-
-// A loopback port where nothing listens (free a moment ago).
-std::uint16_t FreeLoopbackPort();
 
 }  // namespace marvox::testing

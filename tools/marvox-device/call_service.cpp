@@ -34,9 +34,7 @@ CallService::~CallService() { threads_.JoinAll(); }
 std::optional<std::string> CallService::Listen(const asio::ip::tcp::endpoint& endpoint) {
   asio::error_code error;
   acceptor_.open(endpoint.protocol(), error);
-  if (!error && platform::ListenerReusesItsAddress()) {
-    acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true), error);
-  }
+  if (!error) error = platform::PrepareListener(acceptor_.native_handle());
   if (!error) acceptor_.bind(endpoint, error);
   if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
   if (error) return "cannot listen on " + endpoint.address().to_string() + " port " +

@@ -165,6 +165,9 @@ void AddDashboard(CLI::App& app, DashboardOptions& options, bool& chosen) {
                         "seconds an answer of a device serves every open page before the device is asked again")
       ->capture_default_str()
       ->check(CLI::Range(0.0, 3600.0));
+  const auto most = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kDashboardMaxTimeout).count());
+  dashboard->footer("The dashboard's calls always have a limit: a --timeout of 0 (no limit), or one over " + most +
+                    " seconds, is " + most + " seconds there.");
   dashboard->callback([&chosen] { chosen = true; });
 }
 
@@ -266,8 +269,8 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
 
 #if !MARVOX_HAS_DASHBOARD
   if (dashboardChosen)
-    return fail(kExitUsage, "this build has no dashboard (Debian's HTTP server library for it is built for Linux "
-                            "only); run the dashboard of the Linux build, which reaches these devices just as well");
+    return fail(kExitUsage, "this build has no dashboard yet; run the dashboard of the Linux build, which reaches these "
+                            "devices just as well");
 #endif
   // Everything a usage error can be is found before any device is asked.
   const auto environment = ProcessEnvironment();

@@ -24,7 +24,12 @@ SocketTransfer Outcome(ssize_t moved, std::size_t& count, std::error_code& error
 
 }  // namespace
 
-bool ListenerReusesItsAddress() { return true; }
+std::error_code PrepareListener(std::uintptr_t socket) {
+  const int on = 1;
+  if (setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+    return std::error_code(errno, std::system_category());
+  return {};
+}
 
 bool PrepareSocketForWaits(std::uintptr_t socket) {
   const int descriptor = static_cast<int>(socket);

@@ -31,7 +31,13 @@ int Chunk(std::size_t size) { return static_cast<int>(std::min<std::size_t>(size
 
 }  // namespace
 
-bool ListenerReusesItsAddress() { return false; }
+std::error_code PrepareListener(std::uintptr_t socket) {
+  const BOOL on = TRUE;
+  if (setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on),
+                 sizeof on) != 0)
+    return std::error_code(WSAGetLastError(), std::system_category());
+  return {};
+}
 
 bool PrepareSocketForWaits(std::uintptr_t socket) {
   u_long nonBlocking = 1;

@@ -19,9 +19,12 @@ struct DashboardOptions {
   double keepSeconds = 4;       // how long a device's answers serve every open page
 };
 
+// The dashboard's calls always end: a longer timeout, or none, is this.
+inline constexpr std::chrono::milliseconds kDashboardMaxTimeout{30000};
+
 struct DashboardRun {
   std::size_t parallel = 32;            // devices asked at once
-  std::chrono::milliseconds timeout{0};  // each wait for a device; none when zero
+  std::chrono::milliseconds timeout{0};  // each wait for a device; zero or more: kDashboardMaxTimeout
   AuditLog* audit = nullptr;             // set when actions are allowed
 };
 
@@ -29,7 +32,7 @@ struct DashboardRun {
 // SIGTERM); the first line on out is the page's address with its key.
 // Gives marvoxctl's exit status.
 int RunDashboard(const DashboardOptions& options, const ListenAddress& address,
-                 const std::vector<InventoryDevice>& devices, const DashboardRun& run, std::ostream& out,
+                 const std::vector<InventoryDevice>& devices, DashboardRun run, std::ostream& out,
                  std::ostream& err);
 
 }  // namespace marvox::client

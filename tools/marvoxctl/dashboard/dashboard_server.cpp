@@ -1,27 +1,24 @@
-// marvoxctl dashboard on cpp-httplib.
-#include <httplib.h>
-
-#include <atomic>
-#include <csignal>
-#include <thread>
+// marvoxctl dashboard: its routes over the HTTP server, the device board
+// and the command runner.
+#include <algorithm>
+#include <mutex>
 
 #include "commands.h"
+#include "dashboard/command_runner.h"
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_page.h"
 #include "dashboard/device_board.h"
+#include "dashboard/http/http_server.h"
 #include "dashboard/listen_address.h"
 #include "dashboard/request_guard.h"
+#include "marvox/host_platform/session_end.h"
 
 namespace marvox::client {
 namespace {
 
 // How long a refresh waits for the devices it asks before the page gets
 // what is known (the rest shows as being asked).
-constexpr auto kRefreshWait = std::chrono::seconds(2);
-// Few: each thread that builds a page of answers keeps its own heap arena, so
-// more would grow the resident memory with the refreshes that reach them.
-constexpr std::size_t kServerThreads = 4;
-constexpr std::size_t kMaxRequestBytes = 64 * 1024;
+constexpr auto kRefreshWait = kLateAsk;
 
 // What the page may read, and what it may change only with --allow-actions.
 constexpr Command kReads[] = {Command::TaskCheck, Command::ProfileGet, Command::ProfileGetNumber, Command::RegistryGet};
@@ -32,19 +29,26 @@ bool Among(Command command, std::span<const Command> commands) {
   return std::find(commands.begin(), commands.end(), command) != commands.end();
 }
 
-std::atomic<bool> gInterrupted = false;
-extern "C" void OnInterrupt(int) { gInterrupted = true; }
-
-RequestSeen Seen(const httplib::Request& request) {
-  auto key = request.get_header_value("X-Dashboard-Key");
-  if (key.empty()) key = request.get_param_value("key");
-  return {request.method, request.get_header_value("Host"), request.get_header_value("Origin"),
-          request.get_header_value("Content-Type"), key};
+RequestSeen Seen(const HttpRequest& request) {
+  auto key = request.Header("X-Dashboard-Key");
+  if (key.empty()) key = request.QueryValue("key");
+  return {request.method, request.Header("Host"), request.Header("Origin"), request.Header("Content-Type"), key};
 }
 
-void Reply(httplib::Response& response, int status, const nlohmann::json& json) {
-  response.status = status;
-  response.set_content(JsonText(json), "application/json");
+HttpReply Json(int status, const nlohmann::json& json) { return {status, "application/json", JsonText(json)}; }
+
+// The key is in the page's address: no page of another site is sent it as
+// a referrer, none may frame the page, and the page loads nothing else.
+std::vector<std::pair<std::string, std::string>> SecurityHeaders() {
+  return {
+      {"Cache-Control", "no-store"},
+      {"Referrer-Policy", "no-referrer"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"X-Frame-Options", "DENY"},
+      {"Content-Security-Policy",
+       "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; img-src 'self'; "
+       "base-uri 'none'; form-action 'none'; frame-ancestors 'none'"},
+  };
 }
 
 class Dashboard {
@@ -56,43 +60,48 @@ public:
         guard_(guard),
         err_(err),
         board_(devices, std::chrono::milliseconds(static_cast<std::int64_t>(options.keepSeconds * 1000)), run.parallel,
-               run.timeout) {}
+               run.timeout),
+        commands_(run.timeout) {}
 
-  void Route(httplib::Server& server) {
-    server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-      if (const auto refusal = guard_.Check(Seen(request))) {
-        response.status = refusal->status;
-        response.set_content(refusal->reason + "\n", "text/plain; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      return httplib::Server::HandlerResponse::Unhandled;
-    });
-    server.Get("/", [this](const httplib::Request&, httplib::Response& response) {
-      std::string page(kDashboardHtml);
-      for (auto at = page.find("{{key}}"); at != std::string::npos; at = page.find("{{key}}", at))
-        page.replace(at, 7, guard_.key());
-      response.set_content(page, "text/html; charset=utf-8");
-    });
-    server.Get("/dashboard.css", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content(std::string(kDashboardCss), "text/css; charset=utf-8");
-    });
-    server.Get("/dashboard.js", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content(std::string(kDashboardJs), "text/javascript; charset=utf-8");
-    });
-    server.Get("/api/devices", [this](const httplib::Request&, httplib::Response& response) {
-      Reply(response, 200,
-            {{"allowActions", options_.allowActions},
-             {"keepSeconds", options_.keepSeconds},
-             {"devices", board_.Refresh(kRefreshWait)}});
-    });
-    server.Post("/api/command", [this](const httplib::Request& request, httplib::Response& response) {
-      RunCommand(request.body, response);
-    });
+  HttpHandlers Handlers() {
+    return {
+        [this](const HttpRequest& request) -> std::optional<HttpReply> {
+          const auto refusal = guard_.Check(Seen(request));
+          if (!refusal) return std::nullopt;
+          return HttpReply{refusal->status, "text/plain; charset=utf-8", refusal->reason + "\n"};
+        },
+        [this](HttpRequest request, HttpRespond respond) { Serve(request, respond); },
+    };
   }
 
 private:
-  void RunCommand(const std::string& body, httplib::Response& response) {
+  void Serve(const HttpRequest& request, const HttpRespond& respond) {
+    const auto get = [&](const char* path) { return request.method == "GET" && request.path == path; };
+    if (get("/")) {
+      std::string page(kDashboardHtml);
+      for (auto at = page.find("{{key}}"); at != std::string::npos; at = page.find("{{key}}", at))
+        page.replace(at, 7, guard_.key());
+      return respond({200, "text/html; charset=utf-8", std::move(page)});
+    }
+    if (get("/dashboard.css")) return respond({200, "text/css; charset=utf-8", std::string(kDashboardCss)});
+    if (get("/dashboard.js")) return respond({200, "text/javascript; charset=utf-8", std::string(kDashboardJs)});
+    if (get("/api/devices")) {
+      return board_.Refresh(kRefreshWait, [this, respond](nlohmann::json devices) {
+        respond(Json(200, {{"allowActions", options_.allowActions},
+                           {"keepSeconds", options_.keepSeconds},
+                           {"devices", std::move(devices)}}));
+      });
+    }
+    if (request.method == "POST" && request.path == "/api/command") return RunCommand(request.body, respond);
+    respond({404, "text/plain; charset=utf-8", "not found\n"});
+  }
+
+  void RunCommand(const std::string& body, const HttpRespond& respond) {
     std::string device, command;
+    const auto failure = [&](int status, std::string_view word, const std::string& message) {
+      respond(Json(status, {{"status", word}, {"outcome", "failed"}, {"device", device}, {"command", command},
+                            {"message", message}}));
+    };
     try {
       const auto json = nlohmann::json::parse(body);
       device = json.at("device").get<std::string>();
@@ -103,91 +112,76 @@ private:
       if (!chosen || !(Among(*chosen, kReads) || Among(*chosen, kActions)))
         throw UsageError("the dashboard does not run " + command);
       if (Among(*chosen, kActions) && !options_.allowActions)
-        return Reply(response, 403,
-                     {{"status", "refused"}, {"outcome", "failed"}, {"device", device}, {"command", command},
-                      {"message", "the dashboard was started without --allow-actions: this page only reads"}});
+        return failure(403, "refused", "the dashboard was started without --allow-actions: this page only reads");
       Words words;
       SetWords(*chosen, json.value("fields", nlohmann::json::object()), words);
-      const auto plan = MakePlan(*chosen, words);
-      const Plan* const plans[] = {&plan};
-      const auto answer = AskDevice(*target, plans, run_.timeout).front();
-      if (plan.changesDevice) {
-        board_.Forget(device);
-        if (!run_.audit || !run_.audit->Record("dashboard", *target, plan, answer))
-          err_ << "marvoxctl dashboard: " << device << " " << command << " could not be recorded in the audit log\n";
-        err_ << "marvoxctl dashboard: " << device << " " << command << ": " << StatusName(answer.status) << std::endl;
-      }
-      auto reply = answer.json;
-      reply["device"] = device;
-      reply["command"] = command;
-      reply["status"] = StatusName(answer.status);
-      Reply(response, 200, reply);
+      const bool started = commands_.Run(*target, MakePlan(*chosen, words),
+                                         [this, target, command, respond](const Plan& plan, const Answer& answer) {
+                                           if (plan.changesDevice) Changed(*target, command, plan, answer);
+                                           auto reply = answer.json;
+                                           reply["device"] = target->name;
+                                           reply["command"] = command;
+                                           reply["status"] = StatusName(answer.status);
+                                           respond(Json(200, reply));
+                                         });
+      if (!started)
+        failure(503, "busy",
+                "the dashboard runs " + std::to_string(kMaxCommandsAtOnce) +
+                    " commands already; send this one again once some have answered");
     } catch (const UsageError& error) {
-      Reply(response, 400,
-            {{"status", "usage"}, {"outcome", "failed"}, {"device", device}, {"command", command},
-             {"message", error.what()}});
+      failure(400, "usage", error.what());
     } catch (const nlohmann::json::exception&) {
-      Reply(response, 400,
-            {{"status", "usage"}, {"outcome", "failed"},
-             {"message", "the request is not a command: {\"device\", \"command\", \"fields\"}"}});
+      respond(Json(400, {{"status", "usage"}, {"outcome", "failed"},
+                         {"message", "the request is not a command: {\"device\", \"command\", \"fields\"}"}}));
     }
+  }
+
+  // After a command that changed the device, or tried to: on the command's thread.
+  void Changed(const InventoryDevice& device, const std::string& command, const Plan& plan, const Answer& answer) {
+    board_.Forget(device.name);
+    const bool recorded = run_.audit && run_.audit->Record("dashboard", device, plan, answer);
+    const auto said = "marvoxctl dashboard: " + device.name + " " + command;
+    const std::lock_guard lock(errMutex_);
+    if (!recorded) err_ << said << " could not be recorded in the audit log\n";
+    err_ << said << ": " << StatusName(answer.status) << std::endl;
   }
 
   const DashboardOptions& options_;
   const DashboardRun& run_;
   const RequestGuard& guard_;
   std::ostream& err_;
+  std::mutex errMutex_;
   DeviceBoard board_;
+  CommandRunner commands_;
 };
 
 }  // namespace
 
 int RunDashboard(const DashboardOptions& options, const ListenAddress& address,
-                 const std::vector<InventoryDevice>& devices, const DashboardRun& run, std::ostream& out,
-                 std::ostream& err) {
-  httplib::Server server;
-  server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
-  server.set_payload_max_length(kMaxRequestBytes);
-  server.set_keep_alive_timeout(2);
-  // The key is in the page's address: no page of another site is sent it as
-  // a referrer, none may frame the page, and the page loads nothing else.
-  server.set_default_headers({
-      {"Cache-Control", "no-store"},
-      {"Referrer-Policy", "no-referrer"},
-      {"X-Content-Type-Options", "nosniff"},
-      {"X-Frame-Options", "DENY"},
-      {"Content-Security-Policy",
-       "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; img-src 'self'; "
-       "base-uri 'none'; form-action 'none'; frame-ancestors 'none'"},
-  });
-  const int port = address.port == 0 ? server.bind_to_any_port(address.host)
-                                     : (server.bind_to_port(address.host, address.port) ? address.port : -1);
-  if (port <= 0) {
-    err << "marvoxctl: the dashboard cannot listen on " << Authority(address.host, address.port) << "\n";
+                 const std::vector<InventoryDevice>& devices, DashboardRun run, std::ostream& out, std::ostream& err) {
+  if (run.timeout == std::chrono::milliseconds::zero() || run.timeout > kDashboardMaxTimeout)
+    run.timeout = kDashboardMaxTimeout;
+  HttpServer server(SecurityHeaders());
+  if (const auto problem = server.Listen(address.host, address.port)) {
+    err << "marvoxctl: the dashboard cannot listen on " << Authority(address.host, address.port) << ": " << *problem
+        << "\n";
     return kExitConnection;
   }
-  const auto authority = Authority(address.host, static_cast<std::uint16_t>(port));
-  const RequestGuard guard(authority, static_cast<std::uint16_t>(port), FreshDashboardKey());
-  Dashboard dashboard(options, devices, run, guard, err);
-  dashboard.Route(server);
-
-  out << "http://" << authority << "/?key=" << guard.key() << std::endl;
-  err << "marvoxctl dashboard: " << devices.size() << " devices on http://" << authority << "/ ("
-      << (options.allowActions ? "actions allowed and audited in " + run.audit->file().string() : "read only") << ")"
-      << std::endl;
-  if (!address.loopback)
-    err << "marvoxctl dashboard: warning: not a loopback address; the key travels in plain HTTP" << std::endl;
-
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
-  std::atomic<bool> finished = false;
-  std::thread watcher([&] {
-    while (!gInterrupted && !finished) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    server.stop();
-  });
-  server.listen_after_bind();
-  finished = true;
-  watcher.join();
+  // Stopped from now on, before anyone is told where it is.
+  const auto stopSignals = platform::StopSignals();
+  server.StopOn(stopSignals);
+  const auto authority = Authority(address.host, server.port());
+  const RequestGuard guard(authority, server.port(), FreshDashboardKey());
+  {
+    Dashboard dashboard(options, devices, run, guard, err);
+    out << "http://" << authority << "/?key=" << guard.key() << std::endl;
+    err << "marvoxctl dashboard: " << devices.size() << " devices on http://" << authority << "/ ("
+        << (options.allowActions ? "actions allowed and audited in " + run.audit->file().string() : "read only")
+        << ")" << std::endl;
+    if (!address.loopback)
+      err << "marvoxctl dashboard: warning: not a loopback address; the key travels in plain HTTP" << std::endl;
+    server.Run(dashboard.Handlers());
+  }
   err << "marvoxctl dashboard: stopped" << std::endl;
   return kExitDone;
 }

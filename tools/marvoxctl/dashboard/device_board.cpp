@@ -22,8 +22,10 @@ std::string Text(const nlohmann::json& data, const char* name) {
 DeviceBoard::DeviceBoard(std::vector<InventoryDevice> devices, std::chrono::milliseconds keep, std::size_t parallel,
                          std::chrono::milliseconds timeout)
     : devices_(std::move(devices)), keep_(keep), timeout_(timeout), plans_(RefreshPlans()), states_(devices_.size()) {
-  const auto workers = std::min(devices_.size(), std::max<std::size_t>(parallel, 1));
-  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+  parallel = std::max<std::size_t>(parallel, 1);
+  doubtful_.count = std::max<std::size_t>(parallel / 2, 1);
+  trusted_.count = std::max<std::size_t>(parallel - parallel / 2, 1);
+  supervisor_ = std::thread([this] { Supervise(); });
 }
 
 DeviceBoard::~DeviceBoard() {
@@ -32,7 +34,75 @@ DeviceBoard::~DeviceBoard() {
     stopping_ = true;
   }
   changed_.notify_all();
+  assigned_.notify_all();
+  supervisor_.join();
   for (auto& worker : workers_) worker.join();
+}
+
+bool DeviceBoard::LastAskFailed(const State& state) {
+  return state.asked && state.status != Status::Done && state.status != Status::Negative;
+}
+
+void DeviceBoard::Supervise() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    const auto now = Clock::now();
+    TakeLateAsks(now);
+    Assign(trusted_, Place::Trusted, now);
+    Assign(doubtful_, Place::Doubtful, now);
+    for (; idle_ < assignments_.size(); ++idle_) workers_.emplace_back([this] { Work(); });
+    if (GiveDue(lock, now)) continue;
+    auto wake = std::optional<Clock::time_point>();
+    const auto sooner = [&](Clock::time_point when) { wake = wake ? std::min(*wake, when) : when; };
+    if (!trustedAsks_.empty()) sooner(states_[trustedAsks_.front()].askStarted + kLateAsk);
+    for (const auto& waiter : waiters_) sooner(waiter.until);
+    if (wake) {
+      changed_.wait_until(lock, *wake);
+    } else {
+      changed_.wait(lock);
+    }
+  }
+}
+
+void DeviceBoard::TakeLateAsks(Clock::time_point now) {
+  while (!trustedAsks_.empty() && now - states_[trustedAsks_.front()].askStarted >= kLateAsk) {
+    states_[trustedAsks_.front()].place = Place::Doubtful;
+    trustedAsks_.pop_front();
+    --trusted_.busy;
+    ++doubtful_.busy;
+  }
+}
+
+void DeviceBoard::Assign(Places& places, Place place, Clock::time_point now) {
+  while (!places.queue.empty() && places.busy < places.count) {
+    const auto device = places.queue.front();
+    places.queue.pop_front();
+    ++places.busy;
+    states_[device].place = place;
+    states_[device].askStarted = now;
+    if (place == Place::Trusted) trustedAsks_.push_back(device);
+    assignments_.push_back(device);
+    assigned_.notify_one();
+  }
+}
+
+bool DeviceBoard::GiveDue(std::unique_lock<std::mutex>& lock, Clock::time_point now) {
+  std::vector<Views> due;
+  for (auto waiter = waiters_.begin(); waiter != waiters_.end();) {
+    if (asking_ == 0 || waiter->until <= now) {
+      due.push_back(std::move(waiter->give));
+      waiter = waiters_.erase(waiter);
+    } else {
+      ++waiter;
+    }
+  }
+  if (due.empty()) return false;
+  auto views = nlohmann::json::array();
+  for (std::size_t i = 0; i < devices_.size(); ++i) views.push_back(View(i, now));
+  lock.unlock();
+  for (const auto& give : due) give(views);
+  lock.lock();
+  return true;
 }
 
 void DeviceBoard::Work() {
@@ -40,15 +110,26 @@ void DeviceBoard::Work() {
   for (const auto& plan : plans_) plans.push_back(&plan);
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    assigned_.wait(lock, [this] { return stopping_ || !assignments_.empty(); });
     if (stopping_) return;
-    const auto device = queue_.front();
-    queue_.pop_front();
+    const auto device = assignments_.front();
+    assignments_.pop_front();
+    --idle_;
     lock.unlock();
     const auto answers = AskDevice(devices_[device], plans, timeout_);
     lock.lock();
-    Take(states_[device], answers, Clock::now());
-    changed_.notify_all();
+    auto& state = states_[device];
+    if (state.place == Place::Trusted) {
+      trustedAsks_.erase(std::find(trustedAsks_.begin(), trustedAsks_.end(), device));
+      --trusted_.busy;
+    } else {
+      --doubtful_.busy;
+    }
+    state.place = Place::None;
+    Take(state, answers, Clock::now());
+    --asking_;
+    ++idle_;
+    changed_.notify_one();
   }
 }
 
@@ -74,25 +155,20 @@ void DeviceBoard::Take(State& state, const std::vector<Answer>& answers, Clock::
   if (answers[3].status == Status::Done) state.version = std::to_string(answers[3].json.value("version", 0));
 }
 
-nlohmann::json DeviceBoard::Refresh(std::chrono::milliseconds wait) {
-  std::unique_lock lock(mutex_);
+void DeviceBoard::Refresh(std::chrono::milliseconds wait, Views give) {
+  const std::lock_guard lock(mutex_);
   const auto now = Clock::now();
   for (std::size_t i = 0; i < states_.size(); ++i) {
     auto& state = states_[i];
     if (!state.asking && (!state.asked || state.stale || now - *state.asked >= keep_)) {
       state.asking = true;
       state.stale = false;  // an action from now on makes the answer stale again
-      queue_.push_back(i);
+      ++asking_;
+      (LastAskFailed(state) ? doubtful_ : trusted_).queue.push_back(i);
     }
   }
-  changed_.notify_all();
-  changed_.wait_until(lock, now + wait, [this] {
-    return std::none_of(states_.begin(), states_.end(), [](const State& state) { return state.asking; });
-  });
-  auto views = nlohmann::json::array();
-  const auto then = Clock::now();
-  for (std::size_t i = 0; i < devices_.size(); ++i) views.push_back(View(i, then));
-  return views;
+  waiters_.push_back({now + wait, std::move(give)});
+  changed_.notify_one();
 }
 
 nlohmann::json DeviceBoard::View(std::size_t device, Clock::time_point now) const {

@@ -32,9 +32,12 @@ SocketTransfer Receive(std::uintptr_t socket, std::span<std::uint8_t> into, std:
 SocketTransfer Send(std::uintptr_t socket, std::span<const std::uint8_t> bytes, std::size_t& sent,
                     std::error_code& error);
 
-// Whether the service's listening socket takes its address back at once when
-// the service restarts. Not on Windows: there the option lets another program
-// bind the same port and take the connections (and tokens) meant for this one.
-bool ListenerReusesItsAddress();
+// Readies a socket that is about to be bound for listening (the device
+// service's, the dashboard's): it takes its address back at once when its
+// program restarts, and no other socket can share the address and take the
+// connections (and tokens) meant for it. On Linux SO_REUSEADDR, never
+// SO_REUSEPORT; on Windows SO_EXCLUSIVEADDRUSE, since there SO_REUSEADDR
+// would let another program bind the same port.
+std::error_code PrepareListener(std::uintptr_t socket);
 
 }  // namespace marvox::platform
