@@ -171,19 +171,32 @@ TEST_F(FleetCommandsTest, ChangesAreAuditedAndReadsAreNot) {
   const auto get = Marvoxctl({"--on", "panel-02", "profile", "get", file, "Display", "Brightness"});
   EXPECT_NE(get.out.find("panel-02  done           70"), std::string::npos) << get.out;
 
+  // Each call's intent, then its outcome under the same id.
   const auto records = AuditRecords();
-  ASSERT_EQ(records.size(), 2u);
-  std::map<std::string, nlohmann::json> byDevice;
-  for (const auto& record : records) byDevice[record["device"]] = record;
-  const auto& written = byDevice["panel-02"];
-  EXPECT_EQ(written["call"], "CeMyWritePrivateProfileString");
-  EXPECT_EQ(written["outcome"], "done");
-  EXPECT_EQ(written["via"], "fleet");
-  EXPECT_EQ(written["fields"],
+  ASSERT_EQ(records.size(), 4u);
+  std::map<std::string, nlohmann::json> intents, outcomes;
+  for (const auto& record : records) {
+    if (record["phase"] == "intent") {
+      EXPECT_FALSE(outcomes.contains(record["device"])) << record.dump();
+      intents[record["device"]] = record;
+    } else {
+      outcomes[record["device"]] = record;
+    }
+  }
+  const auto& intent = intents["panel-02"];
+  EXPECT_EQ(intent["call"], "CeMyWritePrivateProfileString");
+  EXPECT_EQ(intent["via"], "fleet");
+  EXPECT_EQ(intent["fields"],
             (nlohmann::json{{"file", file}, {"section", "Display"}, {"key", "Brightness"}, {"value", "70"}}));
-  EXPECT_FALSE(written["user"].get<std::string>().empty());
-  EXPECT_EQ(written["time"].get<std::string>().size(), std::string("2024-01-31T12:00:00.000Z").size());
-  EXPECT_EQ(byDevice["ghost"]["outcome"], "unreachable");
+  EXPECT_FALSE(intent["user"].get<std::string>().empty());
+  EXPECT_EQ(intent["time"].get<std::string>().size(), std::string("2024-01-31T12:00:00.000Z").size());
+  const auto& outcome = outcomes["panel-02"];
+  EXPECT_EQ(outcome["id"], intent["id"]);
+  EXPECT_EQ(outcome["outcome"], "done");
+  EXPECT_EQ(outcome["message"], "the value was written");
+  EXPECT_NE(intents["ghost"]["id"], intent["id"]);
+  EXPECT_EQ(outcomes["ghost"]["id"], intents["ghost"]["id"]);
+  EXPECT_EQ(outcomes["ghost"]["outcome"], "unreachable");
 }
 
 

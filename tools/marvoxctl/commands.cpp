@@ -13,6 +13,7 @@
 #include "replies.h"
 #include "requests.h"
 #include "service_client.h"
+#include "terminal_text.h"
 
 namespace marvox::client {
 namespace {
@@ -235,7 +236,9 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
                  "%LOCALAPPDATA%\\marvox-remote)")
       ->envname("MARVOX_TOKEN_FILE");
   // A day at most: a far longer wait overflows the clock it is added to.
-  app.add_option("--timeout", connection.timeoutSeconds, "seconds to wait for the service; 0 waits without limit")
+  app.add_option("--timeout", connection.timeoutSeconds,
+                 "seconds by which the whole exchange with a device (connecting, hello, the call and its reply) "
+                 "must be over; 0 waits without limit")
       ->capture_default_str()
       ->check(CLI::Range(0.0, 86400.0));
   app.add_flag("--json", connection.json, "print the decoded answer as JSON");
@@ -255,7 +258,7 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
   AddDashboard(app, dashboard, dashboardChosen);
 
   const auto fail = [&](int status, const std::string& message) {
-    err << "marvoxctl: " << message << "\n";
+    err << "marvoxctl: " << tools::EscapedForTerminal(message) << "\n";
     if (connection.json) out << JsonText(FailureJson(message)) << "\n";
     return status;
   };
@@ -312,12 +315,15 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
 
   Bytes reply;
   try {
-    ServiceClient client(connection.host, connection.port, ReadToken(connection.tokenFile),
-                         Timeout(connection.timeoutSeconds));
+    const auto token = ReadToken(connection.tokenFile);
+    // One deadline for the whole exchange: connecting, hello, the call and its reply.
+    const auto deadline = Deadline::After(Timeout(connection.timeoutSeconds));
+    ServiceClient client(Timeout(connection.timeoutSeconds));
+    client.Connect(connection.host, connection.port, token, deadline);
     if (connection.trace) err << "request " << plan->call << ", " << plan->request.size() << " bytes: "
                               << tools::FormatHex(plan->request) << "\n";
     try {
-      reply = client.Call(plan->call, plan->request);
+      reply = client.Call(plan->call, plan->request, deadline);
     } catch (const ClientFailure& error) {
       throw ClientFailure(plan->call + ": " + error.what());
     }
