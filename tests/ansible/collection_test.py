@@ -34,6 +34,7 @@ MODULES = ["com_register", "device_info", "fleet_command", "profile_value", "reg
            "runtime", "task"]
 PANELS = ["panel-01", "panel-02", "panel-03"]
 PLAYBOOKS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "playbooks")
+CALLBACKS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "callback_plugins")
 
 
 class Controller:
@@ -66,8 +67,8 @@ class Controller:
                               capture_output=True, text=True, timeout=600, check=False)
 
     def playbook(self, inventory, playbook, *options):
-        """ansible-playbook through the json callback: its exit status and its report."""
-        environment = dict(self.environment, ANSIBLE_STDOUT_CALLBACK="ansible.builtin.json")
+        """ansible-playbook with the tests' own callback: its exit status and its report."""
+        environment = dict(self.environment, ANSIBLE_STDOUT_CALLBACK="report", ANSIBLE_CALLBACK_PLUGINS=CALLBACKS)
         run = subprocess.run(["ansible-playbook", "-i", inventory, os.path.join(PLAYBOOKS, playbook), *options],
                              env=environment, cwd=self.folder, capture_output=True, text=True, timeout=600,
                              check=False)
@@ -88,7 +89,7 @@ def results_of(report, module):
     """Each host's result of the play's task of that module."""
     for play in report["plays"]:
         for task in play["tasks"]:
-            if task["task"]["name"] == "marvox.remote." + module:
+            if task["task"] == "marvox.remote." + module:
                 return task["hosts"]
     raise AssertionError(f"no task of {module} in the report")
 
@@ -174,7 +175,7 @@ class PlaybooksOnPanelsTest(unittest.TestCase):
         run = self.controller.run(["ansible-inventory", "-i", self.inventory, "--list"])
         self.assertEqual(run.returncode, 0, run.stderr)
         listed = json.loads(run.stdout)
-        self.assertEqual(sorted(listed["fleet"]["hosts"]), PANELS + ["ghost"])
+        self.assertEqual(sorted(listed["fleet"]["hosts"]), sorted(PANELS + ["ghost"]))
         self.assertEqual(sorted(listed["odd"]["hosts"]), ["panel-01", "panel-03"])
         self.assertEqual(listed["even"]["hosts"], ["panel-02"])
         for panel in self.fleet["panels"]:
@@ -213,7 +214,7 @@ class PlaybooksOnPanelsTest(unittest.TestCase):
         self.assertEqual(facts["panel-02"]["ansible_facts"]["marvox_os"], "WINCE 4.1")
 
         changes = [(record["device"], record["call"]) for record in self.controller.audit()
-                   if record.get("phase", "outcome") == "outcome"]
+                   if record["phase"] == "outcome" and record["outcome"] == "done"]
         self.assertEqual(sorted(changes), sorted(
             (panel, call) for panel in PANELS
             for call in ("CeMyWritePrivateProfileString", "CeSetRegValue", "CeStartRuntime", "CeStartTask")))
@@ -245,16 +246,18 @@ class PlaybooksOnPanelsTest(unittest.TestCase):
         status, report, run = self.controller.playbook(
             self.inventory, "fleet_command.yml", "-e", "devices_file=" + self.fleet["inventory"])
         self.assertEqual(status, 2, run.stderr)  # the dead panel fails the one task
-        result = results_of(report, "fleet_command")["localhost"]
+        result = results_of(report, "fleet_command").get("localhost")
+        self.assertIsNotNone(result, report)
         self.assertEqual({row["device"]: row["status"] for row in result["rows"]},
                          dict({panel: "done" for panel in PANELS}, ghost="unreachable"))
         self.assertTrue(result["changed"])
         self.assertIn("ghost", result["msg"])
         written = self.read_on_panels("profile", "get", "\\fleet.ini", "Line", "Speed")
         self.assertEqual({panel: row["value"] for panel, row in written.items()}, {panel: "12" for panel in PANELS})
-        fleet_records = [record for record in self.controller.audit() if record["call"] == "CeMyWritePrivateProfileString"
-                         and record["fields"].get("file") == "\\fleet.ini"]
-        self.assertTrue(fleet_records and all(record["via"] == "ansible" for record in fleet_records))
+        intents = [record for record in self.controller.audit() if record["phase"] == "intent"
+                   and record["fields"].get("file") == "\\fleet.ini"]
+        self.assertEqual(sorted(record["device"] for record in intents), sorted(PANELS + ["ghost"]))
+        self.assertTrue(all(record["via"] == "ansible" for record in intents))
 
     def test_6_vaulted_token_reaches_the_panel_and_no_file(self):
         panel = self.fleet["panels"][0]
