@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "audit_records.h"
 #include "commands.h"
 #include "file_modes.h"
 #include "simulated_fleet.h"
@@ -64,12 +65,7 @@ protected:
   // How many clients the panel's service has seen.
   std::size_t Connections(std::size_t panel) const { return Count(fleet_->Service(panel).Log(), "connected from"); }
 
-  std::vector<nlohmann::json> AuditRecords() const {
-    std::vector<nlohmann::json> records;
-    std::ifstream in(auditLog_);
-    for (std::string line; std::getline(in, line);) records.push_back(nlohmann::json::parse(line));
-    return records;
-  }
+  std::vector<nlohmann::json> AuditRecords() const { return testing::ReadAuditRecords(auditLog_); }
 
   std::unique_ptr<testing::SimulatedFleet> fleet_;
   fs::path auditLog_;

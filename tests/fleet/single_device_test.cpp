@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "audit_records.h"
 #include "commands.h"
 #include "marvox/host/service_token.h"
 #include "refused_port.h"
@@ -54,12 +55,7 @@ protected:
     return {status, out.str(), err.str()};
   }
 
-  std::vector<nlohmann::json> AuditRecords() const {
-    std::vector<nlohmann::json> records;
-    std::ifstream in(auditLog_);
-    for (std::string line; std::getline(in, line);) records.push_back(nlohmann::json::parse(line));
-    return records;
-  }
+  std::vector<nlohmann::json> AuditRecords() const { return testing::ReadAuditRecords(auditLog_); }
 
   std::unique_ptr<testing::SimulatedFleet> fleet_;
   fs::path auditLog_;
