@@ -66,9 +66,10 @@ class Controller:
         return subprocess.run(command, env=self.environment, cwd=cwd or self.folder, input=stdin,
                               capture_output=True, text=True, timeout=600, check=False)
 
-    def playbook(self, inventory, playbook, *options):
+    def playbook(self, inventory, playbook, *options, variables=None):
         """ansible-playbook with the tests' own callback: its exit status and its report."""
-        environment = dict(self.environment, ANSIBLE_STDOUT_CALLBACK="report", ANSIBLE_CALLBACK_PLUGINS=CALLBACKS)
+        environment = dict(self.environment, ANSIBLE_STDOUT_CALLBACK="report", ANSIBLE_CALLBACK_PLUGINS=CALLBACKS,
+                           **(variables or {}))
         run = subprocess.run(["ansible-playbook", "-i", inventory, os.path.join(PLAYBOOKS, playbook), *options],
                              env=environment, cwd=self.folder, capture_output=True, text=True, timeout=600,
                              check=False)
@@ -285,7 +286,12 @@ class PlaybooksOnPanelsTest(unittest.TestCase):
                   encoding="utf-8") as host_vars:
             host_vars.write(encrypted.stdout)
 
-        status, report, run = self.controller.playbook(inventory, "vaulted_token.yml", *vault)
+        # Without pipelining, a module's arguments (the token among them) would be written to a file in
+        # Ansible's remote temporary folder: here it cannot be made, a file standing in its way.
+        blocker = os.path.join(self.controller.home, "no-module-files")
+        open(blocker, "w", encoding="utf-8").close()
+        status, report, run = self.controller.playbook(inventory, "vaulted_token.yml", *vault,
+                                                       variables={"ANSIBLE_REMOTE_TMP": os.path.join(blocker, "tmp")})
         self.assertEqual(status, 0, run.stdout + run.stderr)
         self.assertEqual(report["stats"][panel["name"]]["changed"], 1)
         read = self.read_on_panels("registry", "get", "HKLM", "Software\\Marvox", "Vaulted")
