@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"TheTokenFilesContents", "FILE", kExitDone, ""},
         {"TheTokenWithoutItsLineEnd", "FILE-LINE", kExitDone, ""},
         {"Nothing", "", kExitConnection, "standard input does not hold a token of 64 hex digits"},
-        {"AnotherToken", std::string(64, 'a') + "\n", kExitConnection, "token"},
+        {"AnotherToken", std::string(64, 'a') + "\n", kExitConnection, "the token was refused"},
     }),
     [](const auto& info) { return info.param.name; });
 
