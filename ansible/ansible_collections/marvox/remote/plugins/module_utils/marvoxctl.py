@@ -10,7 +10,7 @@ import json
 from ansible.module_utils.basic import AnsibleModule
 
 # marvoxctl's exit statuses.
-EXIT_DONE, EXIT_NEGATIVE, EXIT_USAGE, EXIT_CONVERSATION = 0, 1, 2, 3
+EXIT_DONE, EXIT_NEGATIVE, EXIT_USAGE = 0, 1, 2
 
 CONNECTION_OPTIONS = {
     "host": {"type": "str"},
