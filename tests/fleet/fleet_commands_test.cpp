@@ -214,7 +214,7 @@ TEST_F(FleetCommandsTest, TheAuditLogIsItsUsersAlone) {
   const auto again = Marvoxctl({"--on", "panel-01", "profile", "set", "\\audit.ini", "S", "K", "w"});
   EXPECT_EQ(again.status, kExitDone) << again.err;
   EXPECT_EQ(testing::ModeOf(auditLog_), "0640");
-  EXPECT_EQ(AuditRecords().size(), 2u);  // the call's intent and its outcome
+  EXPECT_EQ(AuditRecords().size(), 2u) << "the intent and the outcome of the one call";
 }
 
 TEST_F(FleetCommandsTest, InventoryIsPrintedAsMarvoxctlReadsIt) {
