@@ -64,9 +64,9 @@ std::string JsonText(const nlohmann::json& json) {
 }
 
 std::vector<Answer> AskDevice(const InventoryDevice& device, std::span<const Plan* const> plans,
-                              std::chrono::milliseconds timeout) {
+                              std::chrono::milliseconds timeout, const host::TokenFile* given) {
   std::vector<Answer> answers;
-  const auto token = host::ReadServiceToken(device.tokenFile);
+  const auto token = given ? *given : host::ReadServiceToken(device.tokenFile);
   if (!token.token) return std::vector<Answer>(plans.size(), Failure(Status::Failed, token.problem));
   try {
     const auto deadline = Deadline::After(timeout);

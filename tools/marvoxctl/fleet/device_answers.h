@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "inventory.h"
+#include "marvox/host/service_token.h"
 #include "plans.h"
 
 // Asking one device of an inventory, as the fleet commands and the
@@ -39,10 +40,10 @@ Answer Failure(Status status, const std::string& message);
 std::string JsonText(const nlohmann::json& json);
 
 // The answers of the plans, asked in order over one connection with the
-// device's token; the whole exchange (connecting, hello, every call and its
-// reply) must be over within timeout (none when zero). A failed connection
-// fails every plan alike.
+// device's token (read from its token file unless one is given); the whole
+// exchange (connecting, hello, every call and its reply) must be over within
+// timeout (none when zero). A failed connection fails every plan alike.
 std::vector<Answer> AskDevice(const InventoryDevice& device, std::span<const Plan* const> plans,
-                              std::chrono::milliseconds timeout);
+                              std::chrono::milliseconds timeout, const host::TokenFile* token = nullptr);
 
 }  // namespace marvox::client
