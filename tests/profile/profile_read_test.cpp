@@ -195,7 +195,7 @@ TEST_F(ProfileReadTest, ReadErrorGivesTheDefault) {
     EXPECT_EQ(text.reply, StringReply(u"none")) << "read " << nth;
     EXPECT_EQ(number.reply, IntReply(5)) << "read " << nth;
   }
-  EXPECT_GT(nth, 3) << "the file takes several reads";
+  EXPECT_GT(nth, 2) << "the file takes more than one read";
 }
 
 // About one read per 2048 bytes, and a handful of other calls.
@@ -213,10 +213,10 @@ TEST_F(ProfileReadTest, LookupCostsAReadPerCacheFill) {
   EXPECT_EQ(marvox::testing::CallBody(watched, CeMyGetPrivateProfileString, Fields({u"missing", u"k", u"none", path})),
             StringReply(u"none"));
   const int fills = static_cast<int>((bytes.size() - 2 + 2047) / 2048);
-  EXPECT_LE(files.calls[FileOp::Read], fills + 2) << "the encoding test, the fills and the end of the file";
-  EXPECT_LE(files.calls[FileOp::Seek], 1);
-  EXPECT_EQ(files.calls[FileOp::Open], 2);
-  EXPECT_EQ(files.calls[FileOp::Close], 2);
+  EXPECT_LE(files.calls[FileOp::Read], fills + 1) << "the fills and the end of the file";
+  EXPECT_EQ(files.calls[FileOp::Seek], 0) << "the mark is passed over in the first fill";
+  EXPECT_EQ(files.calls[FileOp::Open], 1) << "the first fill tells the encoding";
+  EXPECT_EQ(files.calls[FileOp::Close], 1);
   EXPECT_EQ(files.calls[FileOp::Write], 0);
 }
 
