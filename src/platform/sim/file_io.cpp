@@ -78,16 +78,22 @@ FileError Transfer(std::size_t count, std::size_t& done, Step step) {
   return FileError::None;
 }
 
-// Opens a path given in the letter case of its names in one step: beneath
-// the volume's folder and through no link. ENOENT also when a name is there
-// in another letter case, which only a walk through the folders finds.
+// Opens a path given in the letter case of its names in one step, through no
+// link: from the volume's folder open as root, beneath it; or, with no root,
+// by the host path, where no link may lie above the volume's folder either.
+// ENOENT also when a name is there in another letter case, which only a walk
+// through the folders finds.
 int OpenAtOnce(const VolumePath& path, int flags) {
-  std::string relative;
-  for (const auto& name : path.names) relative += (relative.empty() ? "" : "/") + name;
+  std::string relative = path.root ? "" : path.host;
+  for (const auto& name : path.names) {
+    if (!relative.empty()) relative += '/';
+    relative += name;
+  }
   open_how how{};
   how.flags = static_cast<std::uint64_t>((flags & ~O_CREAT) | O_NOFOLLOW);
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  return static_cast<int>(syscall(SYS_openat2, path.root.get(), relative.c_str(), &how, sizeof how));
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | (path.root ? RESOLVE_BENEATH : 0);
+  const int from = path.root ? path.root.get() : AT_FDCWD;
+  return static_cast<int>(syscall(SYS_openat2, from, relative.c_str(), &how, sizeof how));
 }
 
 // A file without write permission is read-only on the device, and the device
@@ -103,14 +109,20 @@ FileError Untouchable(const DeviceEntry& entry) {
 
 }  // namespace
 
+// The volume's folder is opened only when its host path has a link in it,
+// or the path's names must be looked for.
 FileError DeviceFileSystem::Open(std::u16string_view path, platform::FileOpenMode mode, platform::FileHandle& file) {
   const auto layout = CurrentDeviceLayout();
   if (!layout) return FileError::BadPath;
   VolumePath target;
-  if (const auto error = EnterVolume(*layout, path, target); error != FileError::None) return error;
+  if (const auto error = LocateVolume(*layout, path, target); error != FileError::None) return error;
   if (target.names.empty()) return FileError::AccessDenied;  // a volume's folder
   const int flags = OpenFlags(mode);
   int descriptor = OpenAtOnce(target, flags);
+  if (descriptor < 0) {
+    if (const auto error = EnterVolume(target); error != FileError::None) return error;
+    descriptor = OpenAtOnce(target, flags);
+  }
   // Not there as named, or the system has no such call or refuses it (a
   // sandbox may): a walk through the folders.
   if (descriptor < 0 && (errno == ENOENT || errno == ENOSYS || errno == EPERM)) {
