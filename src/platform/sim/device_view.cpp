@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "device_paths.h"
+
 namespace marvox::sim {
 namespace {
 
@@ -50,19 +52,12 @@ KeptViews& KeptViewsOfThisProcess() {
   return kept;
 }
 
-// The folder's settings file as text, without taking either apart as a
-// path: this is asked at every call.
-std::string SettingsFileText(const std::string& folder) {
-  static const std::string name = SettingsFile("").filename().native();
-  return folder + "/" + name;
-}
-
 }  // namespace
 
 std::shared_ptr<const DeviceView> CurrentDeviceView() {
   try {
     const std::string folder = SelectedDeviceFolderText();
-    const std::string settingsFile = SettingsFileText(folder);
+    const std::string settingsFile = DeviceFolderFile(folder, kSettingsFileName);
     struct stat status {};
     if (stat(settingsFile.c_str(), &status) != 0) {
       CurrentDeviceFolder();  // creates the device
