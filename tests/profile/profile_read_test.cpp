@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 #include "marvox/framework/cfile.h"
+#include "marvox/text/utf16.h"
 #include "profile/profile_read.h"
 #include "profile_fixture.h"
 
@@ -218,6 +220,25 @@ TEST_F(ProfileReadTest, LookupCostsAReadPerCacheFill) {
   EXPECT_EQ(files.calls[FileOp::Open], 1) << "the first fill tells the encoding";
   EXPECT_EQ(files.calls[FileOp::Close], 1);
   EXPECT_EQ(files.calls[FileOp::Write], 0);
+}
+
+// A panel's small profile is one open, one read and one close: its first
+// fill holds it whole, the mark told from it and passed over there.
+TEST_F(ProfileReadTest, SmallFileLookupIsOneOpenOneReadOneClose) {
+  const auto path = ScratchPath(u"small.ini");
+  std::u16string text = u"[Display]\r\nBrightness=80\r\n[Section0200]\r\n";
+  for (int key = 10; key < 50; ++key) text += u"Key0" + text::FromAscii(std::to_string(key)) + u"=value\r\n";
+  text += u"[Section0399]\r\nKey000=value000\r\nKey001=value001\r\n";
+  WriteDeviceFile(path, Marked(text));
+  WatchedFiles files(platform().files);
+  auto watched = marvox::testing::With(platform(), files);
+  EXPECT_EQ(marvox::testing::CallBody(watched, CeMyGetPrivateProfileString,
+                                      Fields({u"Section0399", u"Key001", u"none", path})),
+            StringReply(u"value001"));
+  EXPECT_EQ(files.calls[FileOp::Open], 1);
+  EXPECT_EQ(files.calls[FileOp::Read], 1);
+  EXPECT_EQ(files.calls[FileOp::Seek], 0);
+  EXPECT_EQ(files.calls[FileOp::Close], 1);
 }
 
 }  // namespace
