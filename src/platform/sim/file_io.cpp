@@ -63,17 +63,23 @@ FileError Opened(int descriptor, const platform::FileOpenMode& mode) {
   return FileError::None;
 }
 
+enum class ShortStep { GoesOn, Ends };
+
 // Repeats a read or write until all count bytes are through, the system
-// moves none (the end of the file, or a full disk), or it fails.
+// moves none (the end of the file, or a full disk), or it fails. A read also
+// ends at a step that moves fewer bytes than asked: on a file only its end
+// does that, and a read more would only find nothing.
 template <typename Step>
-FileError Transfer(std::size_t count, std::size_t& done, Step step) {
+FileError Transfer(std::size_t count, std::size_t& done, ShortStep shortStep, Step step) {
   done = 0;
   while (done < count) {
     const ssize_t moved = step(done);
     if (moved < 0 && errno == EINTR) continue;
     if (moved < 0) return FileErrorOf(errno);
     if (moved == 0) break;
+    const bool whole = static_cast<std::size_t>(moved) == count - done;
     done += static_cast<std::size_t>(moved);
+    if (!whole && shortStep == ShortStep::Ends) break;
   }
   return FileError::None;
 }
@@ -140,14 +146,14 @@ FileError DeviceFileSystem::Open(std::u16string_view path, platform::FileOpenMod
 }
 
 FileError DeviceFileSystem::Read(platform::FileHandle file, std::span<std::uint8_t> into, std::size_t& read) {
-  return Transfer(into.size(), read, [&](std::size_t done) {
+  return Transfer(into.size(), read, ShortStep::Ends, [&](std::size_t done) {
     return ::read(DescriptorOf(file), into.data() + done, into.size() - done);
   });
 }
 
 FileError DeviceFileSystem::Write(platform::FileHandle file, std::span<const std::uint8_t> bytes,
                                   std::size_t& written) {
-  return Transfer(bytes.size(), written, [&](std::size_t done) {
+  return Transfer(bytes.size(), written, ShortStep::GoesOn, [&](std::size_t done) {
     return ::write(DescriptorOf(file), bytes.data() + done, bytes.size() - done);
   });
 }
