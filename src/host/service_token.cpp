@@ -48,23 +48,25 @@ TokenFile ReadServiceToken(const std::filesystem::path& file) {
   const auto read = ReadSecretText(file, "token file", kMaxTokenFileBytes);
   const auto refused = [&](const std::string& why) { return TokenFile{std::nullopt, std::nullopt, why}; };
   if (!read.text) return refused(read.problem);
+  return ParseServiceToken(*read.text, "the token file " + file.string());
+}
+
+TokenFile ParseServiceToken(std::string_view contents, const std::string& source) {
+  const auto refused = [&](const std::string& why) { return TokenFile{std::nullopt, std::nullopt, source + why}; };
   std::vector<std::string_view> lines;
-  for (std::string_view rest = *read.text; !rest.empty();) {
+  for (std::string_view rest = contents; !rest.empty();) {
     auto line = rest.substr(0, rest.find('\n'));
     rest.remove_prefix(std::min(rest.size(), line.size() + 1));
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.push_back(line);
   }
-  if (lines.empty() || !WellFormed(lines[0]))
-    return refused("the token file " + file.string() + " does not hold a token of 64 hex digits");
+  if (lines.empty() || !WellFormed(lines[0])) return refused(" does not hold a token of 64 hex digits");
   TokenFile found{std::string(lines[0]), std::nullopt, {}};
   const auto pin = std::find_if(lines.begin() + 1, lines.end(),
                                 [](std::string_view line) { return line.starts_with(kCertificatePinPrefix); });
   if (pin != lines.end()) {
     const auto digest = pin->substr(kCertificatePinPrefix.size());
-    if (!WellFormed(digest))
-      return refused("the token file " + file.string() +
-                     " pins a certificate without a SHA-256 digest of 64 lower-case hex digits");
+    if (!WellFormed(digest)) return refused(" pins a certificate without a SHA-256 digest of 64 lower-case hex digits");
     found.certificateSha256 = std::string(digest);
   }
   return found;

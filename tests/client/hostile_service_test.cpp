@@ -70,12 +70,20 @@ TEST_P(HostileServiceTest, IsAnsweredInBoundsAndEscaped) {
   testing::ScriptedService service(row.script);
   const auto run = Marvoxctl(service, row.arguments);
   EXPECT_EQ(run.status, row.status) << run.out << run.err;
-  if (!row.out.empty()) EXPECT_EQ(run.out, row.out) << run.err;
-  if (!row.err.empty()) EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err.substr(0, 2000);
+  if (!row.out.empty()) {
+    EXPECT_EQ(run.out, row.out) << run.err;
+  }
+  if (!row.err.empty()) {
+    EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err.substr(0, 2000);
+  }
   // A failure is one line of words, however much the service sent.
-  if (run.status == client::kExitConnection) EXPECT_LT(run.err.size(), 1000u) << run.err.substr(0, 2000);
+  if (run.status == client::kExitConnection) {
+    EXPECT_LT(run.err.size(), 1000u) << run.err.substr(0, 2000);
+  }
   EXPECT_EQ(service.calls(), row.callSent ? 1u : 0u);
-  if (row.withinSeconds > 0) EXPECT_LT(run.took.count(), row.withinSeconds);
+  if (row.withinSeconds > 0) {
+    EXPECT_LT(run.took.count(), row.withinSeconds);
+  }
 }
 
 // A registry value and the texts of CeGetProcessor, as a hostile device gives them.

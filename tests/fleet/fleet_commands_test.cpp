@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "audit_records.h"
 #include "commands.h"
 #include "file_modes.h"
 #include "scripted_service.h"
@@ -66,12 +67,7 @@ protected:
   // How many clients the panel's service has seen.
   std::size_t Connections(std::size_t panel) const { return Count(fleet_->Service(panel).Log(), "connected from"); }
 
-  std::vector<nlohmann::json> AuditRecords() const {
-    std::vector<nlohmann::json> records;
-    std::ifstream in(auditLog_);
-    for (std::string line; std::getline(in, line);) records.push_back(nlohmann::json::parse(line));
-    return records;
-  }
+  std::vector<nlohmann::json> AuditRecords() const { return testing::ReadAuditRecords(auditLog_); }
 
   std::unique_ptr<testing::SimulatedFleet> fleet_;
   fs::path auditLog_;
@@ -244,6 +240,36 @@ TEST_F(FleetCommandsTest, TheAuditLogIsItsUsersAlone) {
   EXPECT_EQ(again.status, kExitDone) << again.err;
   EXPECT_EQ(testing::ModeOf(auditLog_), "0640");
   EXPECT_EQ(AuditRecords().size(), 2u) << "the intent and the outcome of the one call";
+}
+
+TEST_F(FleetCommandsTest, InventoryIsPrintedAsMarvoxctlReadsIt) {
+  const auto all = Marvoxctl({"--json", "inventory"});
+  ASSERT_EQ(all.status, kExitDone) << all.err;
+  ASSERT_EQ(Lines(all.out).size(), 1u) << all.out;
+  const auto listed = nlohmann::json::parse(all.out);
+  EXPECT_EQ(listed["file"], fleet_->Inventory().string());
+  std::vector<std::string> names;
+  for (const auto& device : listed["devices"]) names.push_back(device["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"ghost", "panel-01", "panel-02", "panel-03", "stranger"}));
+  EXPECT_EQ(listed["devices"][2], (nlohmann::json{{"name", "panel-02"},
+                                                  {"host", "127.0.0.1"},
+                                                  {"port", fleet_->Service(1).port()},
+                                                  {"token-file", fleet_->Service(1).tokenFile().string()},
+                                                  {"tags", {"fleet", "even"}},
+                                                  {"plain", false}}));
+
+  const auto even = Marvoxctl({"--json", "--on", "even", "inventory"});
+  ASSERT_EQ(even.status, kExitDone) << even.err;
+  EXPECT_EQ(nlohmann::json::parse(even.out)["devices"].size(), 1u) << even.out;
+
+  const auto words = Lines(Marvoxctl({"--on", "even", "inventory"}).out);
+  ASSERT_EQ(words.size(), 3u);
+  EXPECT_EQ(words[0].find("DEVICE"), 0u) << words[0];
+  EXPECT_EQ(words[1].find("panel-02  127.0.0.1:" + std::to_string(fleet_->Service(1).port()) + "  fleet,even  " +
+                          fleet_->Service(1).tokenFile().string()),
+            0u)
+      << words[1];
+  EXPECT_EQ(words[2], "1 device in " + fleet_->Inventory().string());
 }
 
 }  // namespace

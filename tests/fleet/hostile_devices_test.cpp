@@ -165,7 +165,9 @@ TEST_P(InterruptedFleetTest, WritesInterruptedOutcomesBeforeItEnds) {
   std::map<std::string, std::string> intents, outcomes;
   for (const auto& record : records) {
     (record["phase"] == "intent" ? intents : outcomes)[record["id"]] = record["device"];
-    if (record["phase"] == "outcome") EXPECT_EQ(record["outcome"], "interrupted");
+    if (record["phase"] == "outcome") {
+      EXPECT_EQ(record["outcome"], "interrupted");
+    }
   }
   EXPECT_EQ(intents.size(), 2u);
   EXPECT_EQ(outcomes, intents);

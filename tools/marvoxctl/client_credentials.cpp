@@ -6,18 +6,21 @@
 
 namespace marvox::client {
 
-CredentialsOutcome ReadClientCredentials(const std::filesystem::path& tokenFile, bool plain) {
-  auto read = host::ReadServiceToken(tokenFile);
+CredentialsOutcome CredentialsFrom(const host::TokenFile& read, const std::string& source, bool plain) {
   if (!read.token) return {std::nullopt, read.problem};
-  if (plain) return {ClientCredentials{std::move(*read.token), std::nullopt}, {}};
+  if (plain) return {ClientCredentials{*read.token, std::nullopt}, {}};
   if (!read.certificateSha256)
     return {std::nullopt,
-            "the token file " + tokenFile.string() + " holds no line that pins the service's certificate (" +
+            source + " holds no line that pins the service's certificate (" +
                 std::string(host::kCertificatePinPrefix) +
                 "...): copy the device's token file again (its service adds the line as it starts, and marvox-device "
                 "fingerprint prints it); only a service started with --plain on this machine is spoken to without "
                 "it, in plain text (--plain, MARVOX_PLAIN=1, or plain = yes in bridge.ini)"};
-  return {ClientCredentials{std::move(*read.token), std::move(read.certificateSha256)}, {}};
+  return {ClientCredentials{*read.token, read.certificateSha256}, {}};
+}
+
+CredentialsOutcome ReadClientCredentials(const std::filesystem::path& tokenFile, bool plain) {
+  return CredentialsFrom(host::ReadServiceToken(tokenFile), "the token file " + tokenFile.string(), plain);
 }
 
 bool IsLoopbackHost(std::string_view host) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "marvox/host/service_token.h"
+
 namespace marvox::client {
 
 // What a client shows the device service and checks of it: the device's
@@ -19,9 +21,13 @@ struct CredentialsOutcome {
   std::string problem;
 };
 
-// The credentials the token file gives a link inside TLS, which needs the
-// file's pin, or in plain text (plain). The problem in words, saying how to
-// mend it, when the file gives none.
+// The credentials a token file's contents give a link inside TLS, which
+// needs the file's pin, or in plain text (plain). The problem in words,
+// saying how to mend it, when they give none; source names where they came
+// from ("the token file ...").
+CredentialsOutcome CredentialsFrom(const host::TokenFile& read, const std::string& source, bool plain);
+
+// The same, of the token file read.
 CredentialsOutcome ReadClientCredentials(const std::filesystem::path& tokenFile, bool plain);
 
 // Whether host is this machine's loopback, where alone a client speaks plain

@@ -18,6 +18,6 @@ struct AuditedAnswer {
 // intent written before anything is sent, and is not sent at all (a failed
 // answer) when that line cannot be written; its outcome follows.
 AuditedAnswer AskAudited(AuditLog* audit, std::string_view via, const InventoryDevice& device, const Plan& plan,
-                         std::chrono::milliseconds timeout);
+                         std::chrono::milliseconds timeout, const host::TokenFile* token = nullptr);
 
 }  // namespace marvox::client

@@ -65,9 +65,12 @@ std::string JsonText(const nlohmann::json& json) {
 }
 
 std::vector<Answer> AskDevice(const InventoryDevice& device, std::span<const Plan* const> plans,
-                              std::chrono::milliseconds timeout) {
+                              std::chrono::milliseconds timeout, const host::TokenFile* given) {
   std::vector<Answer> answers;
-  const auto credentials = ReadClientCredentials(device.tokenFile, device.plain);
+  // A token file of "-" is standard input, whose contents come given.
+  const auto source = device.tokenFile == "-" ? "standard input" : "the token file " + device.tokenFile.string();
+  const auto credentials =
+      CredentialsFrom(given ? *given : host::ReadServiceToken(device.tokenFile), source, device.plain);
   if (!credentials.credentials)
     return std::vector<Answer>(plans.size(), Failure(Status::Failed, credentials.problem));
   try {

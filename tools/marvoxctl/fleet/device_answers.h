@@ -9,6 +9,7 @@
 
 #include "client_failure.h"
 #include "inventory.h"
+#include "marvox/host/service_token.h"
 #include "plans.h"
 
 // Asking one device of an inventory, as the fleet commands and the
@@ -44,11 +45,12 @@ Status StatusOf(const ClientFailure& failure, bool welcomed);
 std::string JsonText(const nlohmann::json& json);
 
 // The answers of the plans, asked in order over one connection with the
-// device's token (inside TLS pinned to its certificate, or in plain text
-// where the inventory says plain); the whole exchange (connecting, hello, every call and its
+// device's token (read from its token file unless one is given), inside TLS
+// pinned to the certificate the token file names, or in plain text where the
+// device is plain; the whole exchange (connecting, hello, every call and its
 // reply) must be over within timeout (none when zero). A failed connection
 // fails every plan alike.
 std::vector<Answer> AskDevice(const InventoryDevice& device, std::span<const Plan* const> plans,
-                              std::chrono::milliseconds timeout);
+                              std::chrono::milliseconds timeout, const host::TokenFile* token = nullptr);
 
 }  // namespace marvox::client

@@ -11,6 +11,7 @@
 #include "audited_ask.h"
 #include "bytes.h"
 #include "commands.h"
+#include "terminal_table.h"
 #include "terminal_text.h"
 
 namespace marvox::client {
@@ -21,36 +22,10 @@ constexpr std::array kStatuses = {Status::Done,         Status::Negative,   Stat
 
 std::string Address(const InventoryDevice& device) { return device.host + ":" + std::to_string(device.port); }
 
-// The columns a cell takes on a terminal: one per character.
-std::size_t Columns(std::string_view cell) {
-  return static_cast<std::size_t>(
-      std::count_if(cell.begin(), cell.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
-}
-
 std::size_t WidestName(const std::vector<InventoryDevice>& devices, std::size_t atLeast) {
   std::size_t width = atLeast;
   for (const auto& device : devices) width = std::max(width, Columns(tools::EscapedForTerminal(device.name)));
   return width;
-}
-
-// Columns of a table: each cell but the last padded to its column's width;
-// the last cell's further lines start under it. No text of a cell breaks
-// its row: every cell is escaped for the terminal, the last one line by line.
-void PrintRow(std::ostream& out, const std::vector<std::string>& cells, const std::vector<std::size_t>& widths) {
-  std::size_t indent = 0;
-  for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
-    const auto cell = tools::EscapedForTerminal(cells[i]);
-    out << cell << std::string(widths[i] - std::min(widths[i], Columns(cell)) + 2, ' ');
-    indent += widths[i] + 2;
-  }
-  std::istringstream last(cells.back());
-  std::string line;
-  bool first = true;
-  while (std::getline(last, line)) {
-    out << (first ? "" : std::string(indent, ' ')) << tools::EscapedForTerminal(line) << "\n";
-    first = false;
-  }
-  if (first) out << "\n";
 }
 
 int PrintDryRun(const Plan& plan, const std::vector<InventoryDevice>& devices, const FleetRun& run, std::ostream& out) {
@@ -115,7 +90,7 @@ int RunFleet(const Plan& plan, const std::vector<InventoryDevice>& devices, cons
     std::optional<AuditOnInterrupt> interrupts;
     if (audit) interrupts.emplace(*audit);
     ForEachAtOnce(devices.size(), run.parallel, [&](std::size_t index) {
-      const auto asked = AskAudited(audit, "fleet", devices[index], plan, run.timeout);
+      const auto asked = AskAudited(audit, run.via, devices[index], plan, run.timeout);
       if (!asked.recorded) ++unrecorded;
       rows[index] = MakeRow(plan, devices[index], asked.answer, run, widths);
     });

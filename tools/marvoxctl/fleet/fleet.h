@@ -19,6 +19,7 @@ struct FleetRun {
   bool trace = false;                    // each device's request and reply bytes on err
   bool dryRun = false;                   // the call and its request per device, and nothing sent
   AuditLog* audit = nullptr;             // where calls that change a device are recorded
+  std::string via = "fleet";             // who made them, as the audit log says
 };
 
 // Gives marvoxctl's exit status: 3 when any device could not be reached or

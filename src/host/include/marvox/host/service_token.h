@@ -46,6 +46,10 @@ TokenFile EnsureServiceToken(const std::filesystem::path& file);
 // or open to others.
 TokenFile ReadServiceToken(const std::filesystem::path& file);
 
+// The token and pin of a token file's contents that came another way, such
+// as on standard input; source names where they came from in the problem.
+TokenFile ParseServiceToken(std::string_view contents, const std::string& source);
+
 // Whether presented equals expected, taking the same time wherever they
 // differ.
 bool TokensEqual(std::string_view expected, std::string_view presented);
