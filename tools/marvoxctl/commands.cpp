@@ -267,25 +267,16 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
   }
   if (!chosen && !dashboardChosen) return fail(kExitUsage, "no remote call was chosen");
 
-#if !MARVOX_HAS_DASHBOARD
-  if (dashboardChosen)
-    return fail(kExitUsage, "this build has no dashboard yet; run the dashboard of the Linux build, which reaches these "
-                            "devices just as well");
-#endif
   // Everything a usage error can be is found before any device is asked.
   const auto environment = ProcessEnvironment();
   const bool onInventory = dashboardChosen || !fleet.selection.empty();
   std::optional<Plan> plan;
   std::vector<InventoryDevice> devices;
   std::unique_ptr<AuditLog> audit;
-#if MARVOX_HAS_DASHBOARD
   ListenAddress listen;
-#endif
   try {
     CheckFleetOptions(app, onInventory);
-#if MARVOX_HAS_DASHBOARD
     if (dashboardChosen) listen = ParseListenAddress(dashboard.listen, dashboard.insecureListen);
-#endif
     if (chosen) plan = MakePlan(*chosen, words);
     if (onInventory) devices = SelectedDevices(fleet, environment, dashboardChosen);
     if (dashboardChosen ? dashboard.allowActions : onInventory && plan->changesDevice && !fleet.dryRun)
@@ -294,11 +285,9 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
     return fail(kExitUsage, error.what());
   }
 
-#if MARVOX_HAS_DASHBOARD
   if (dashboardChosen) {
     return RunDashboard(dashboard, listen, devices, {fleet.parallel, Timeout(connection.timeoutSeconds), audit.get()}, out, err);
   }
-#endif
   if (onInventory) {
     return RunFleet(*plan, devices,
                     {fleet.parallel, Timeout(connection.timeoutSeconds), connection.json, connection.trace,
