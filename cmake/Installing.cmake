@@ -6,7 +6,8 @@
 # stand-in runtime) in a folder of the tools' own, lib/.../marvox-remote, which
 # an installed program finds from its own place (host::ToolFile) and its
 # libraries by a run path relative to it, so that a tree works wherever it is
-# installed; the docs in share/doc/marvox-remote.
+# installed; the docs in share/doc/marvox-remote; the Ansible collection in
+# share/ansible/collections, where ansible-core finds it under /usr.
 # Windows: one flat folder, since the device service loads the module from
 # beside itself; the stand-in runtime in a folder whose name says what it is
 # for, and each desktop bridge DLL in the folder named for its bitness.
@@ -27,6 +28,8 @@ else()
   set(MARVOX_INSTALL_TOOL_FILES_DIR ${CMAKE_INSTALL_LIBDIR}/marvox-remote)
   set(MARVOX_INSTALL_STAND_IN_DIR ${MARVOX_INSTALL_TOOL_FILES_DIR})
   set(MARVOX_INSTALL_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
+  # Where ansible-core looks for collections by default, under the prefix /usr.
+  set(MARVOX_INSTALL_COLLECTIONS_DIR ${CMAKE_INSTALL_DATAROOTDIR}/ansible/collections)
 endif()
 file(RELATIVE_PATH MARVOX_TOOL_FILES_FROM_PROGRAMS /${MARVOX_INSTALL_PROGRAM_DIR} /${MARVOX_INSTALL_TOOL_FILES_DIR})
 

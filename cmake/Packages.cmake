@@ -40,6 +40,8 @@ if(WIN32)
     ${CMAKE_SOURCE_DIR}/docs/protocol.md ${CMAKE_SOURCE_DIR}/docs/calls.md DESTINATION ${MARVOX_INSTALL_DOC_DIR})
 else()
   configure_file(${CMAKE_SOURCE_DIR}/packaging/debian/copyright.in ${packaged}/copyright @ONLY)
+  install(DIRECTORY ${MARVOX_COLLECTION_DIR}/ DESTINATION ${MARVOX_INSTALL_COLLECTIONS_DIR}/ansible_collections/marvox/remote
+    REGEX "/(__pycache__|tests/output)$" EXCLUDE)
   install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/protocol.md ${CMAKE_SOURCE_DIR}/docs/calls.md
     ${packaged}/copyright
     DESTINATION ${MARVOX_INSTALL_DOC_DIR})
@@ -71,12 +73,16 @@ else()
     CACHE STRING "the Maintainer of the Debian package")
   # Its dependencies are those of the shared libraries its files link, libsqlite3 among them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The Ansible collection's modules run under ansible-core, which not every desktop has.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS ansible-core)
   set(CPACK_PACKAGE_DESCRIPTION [[
 The remote-control module of Marvox, an operator-panel runtime on Windows CE
 devices, on a simulated device: the module (each of its exported functions
 one remote call), the device service marvox-device that loads it and answers
 desktop clients over TCP, the desktop client marvoxctl, marvox-sim, which
-creates and inspects simulated devices, and a stand-in runtime for tests.
+creates and inspects simulated devices, a stand-in runtime for tests, and
+the Ansible collection marvox.remote, whose modules drive panels through
+marvoxctl.
 
 License: Apache-2.0.]])
 endif()

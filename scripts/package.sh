@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the release presets and packages them into build/packages: the
-# Debian package from the native build (marvox-remote_VERSION_ARCH.deb) and
-# the ZIP from the Windows build (marvox-remote-VERSION-windows-x64.zip),
-# which holds the 32-bit build's rapi.dll too.
+# Debian package from the native build (marvox-remote_VERSION_ARCH.deb), the
+# ZIP from the Windows build (marvox-remote-VERSION-windows-x64.zip), which
+# holds the 32-bit build's rapi.dll too, and the Ansible collection's tarball
+# (marvox-remote-VERSION.tar.gz) for other controllers.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
@@ -15,3 +16,5 @@ for preset in native-release windows-release; do
   echo "== package $preset"
   cpack --preset "$preset"
 done
+echo "== package the Ansible collection"
+scripts/package-collection.sh build/native-release build/packages

@@ -1,8 +1,9 @@
 // marvoxctl over 200 panels, each a simulated device with its own service:
 // the fleet command with --parallel 32 beside what a shell loop does today
 // (one marvoxctl process per panel, one after another) and beside the same
-// fleet command with --parallel 1; and the dashboard's resident memory after
-// 100 refreshes that each ask every panel, beside where it was after ten.
+// fleet command with --parallel 1; Ansible's two routes over the same panels
+// (see ansible_cases.h); and the dashboard's resident memory after 100
+// refreshes that each ask every panel, beside where it was after ten.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "ansible_cases.h"
 #include "bench_runner.h"
+#include "fleet_programs.h"
 #include "marvox/host_platform/host_modules.h"
 #include "marvox/host_platform/host_processes.h"
 #include "http_client.h"
@@ -26,21 +29,16 @@ constexpr std::size_t kPanels = 200;
 // marvoxctl's exit status for runtime status when no runtime runs anywhere.
 constexpr int kAllNegative = 1;
 
-void RunMarvoxctl(const std::vector<std::string>& arguments) {
-  const auto program = platform::ThisProgramFolder() / platform::ExecutableFileName("marvoxctl");
-  auto process = platform::HostProcess::Start(program, arguments);
-  if (!process) throw std::runtime_error("cannot start " + program.string());
-  const auto status = process->WaitForExit(std::chrono::minutes(5));
-  if (status != kAllNegative) throw std::runtime_error("marvoxctl did not answer for every panel");
-}
+void RunMarvoxctl(const std::vector<std::string>& arguments) { RunToEnd(Marvoxctl(), arguments, kAllNegative); }
+
+fs::path BenchFolder() { return platform::ThisProgramFolder() / "bench-fleet"; }
 
 // Made once, for every case of the run.
 std::shared_ptr<testing::SimulatedFleet> Fleet() {
   static std::shared_ptr<testing::SimulatedFleet> fleet;
   if (!fleet) {
-    const auto folder = platform::ThisProgramFolder() / "bench-fleet";
-    fs::remove_all(folder);
-    fleet = std::make_shared<testing::SimulatedFleet>(folder, kPanels);
+    fs::remove_all(BenchFolder());
+    fleet = std::make_shared<testing::SimulatedFleet>(BenchFolder() / "panels", kPanels);
   }
   return fleet;
 }
@@ -87,7 +85,7 @@ std::string Megabytes(long kilobytes) {
 // The dashboard as a program of its own, asking every panel at every refresh.
 void DashboardMemory() {
   const auto fleet = Fleet();
-  const auto output = platform::ThisProgramFolder() / "bench-fleet" / "dashboard.out";
+  const auto output = BenchFolder() / "dashboard.out";
   auto dashboard = platform::HostProcess::Start(
       platform::ThisProgramFolder() / "marvoxctl",
       {"--devices", fleet->Inventory().string(), "dashboard", "--listen", "127.0.0.1:0", "--keep-answers", "0"}, output);
@@ -120,7 +118,15 @@ int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return 2;
   try {
-    Run({{"fleet runtime status, 200 panels", FleetRuntimeStatus}}, options);
+    std::vector<Case> cases = {{"fleet runtime status, 200 panels", FleetRuntimeStatus}};
+    if (HasAnsible()) {
+      cases.push_back({"ansible, a task per panel, 200 panels", [] { return AnsiblePerPanel(Fleet(), BenchFolder()); }});
+      cases.push_back({"ansible, fleet_command tasks, 200 panels",
+                       [] { return AnsibleFleetCommand(Fleet(), BenchFolder()); }});
+    } else {
+      std::fprintf(stderr, "the ansible cases are left out: ansible-core is not installed\n");
+    }
+    Run(cases, options);
     if (std::string("dashboard memory").find(options.filter) != std::string::npos) DashboardMemory();
     return 0;
   } catch (const std::exception& failure) {

@@ -13,6 +13,10 @@ namespace marvox::bench {
 // durable (on Linux the folder flushed; on Windows a write-through move).
 void ReplaceDurably(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
+// The file read with the bare system calls (open, read until nothing more
+// comes, close) into `into`, which is large enough; gives the bytes read.
+std::size_t ReadWholeFile(const std::filesystem::path& file, std::span<std::uint8_t> into);
+
 #if MARVOX_SIMULATED_DEVICE
 // The value of key in section of an 8-bit file as libinih finds it (names
 // without regard to case); it parses the whole file.

@@ -5,7 +5,8 @@
 // The baseline of the registry benchmarks: the value that the module sets
 // and reads, reached without the module. On the simulated device a store
 // file of the same table, with the same settings and statements prepared
-// once; on Windows a key of the registry that is kept open.
+// once; on Windows a key of the registry that is kept open, and the same key
+// opened for each operation.
 namespace marvox::bench {
 
 class BareRegistryValue {
@@ -20,6 +21,12 @@ public:
   void Set(std::u16string_view text);
   // Reads the value into a buffer of the module's size.
   void Get();
+#if !MARVOX_SIMULATED_DEVICE
+  // The same, each with the key opened (for the set: created or opened) and
+  // closed again around it, as the calls must do.
+  void SetOpeningTheKey(std::u16string_view text);
+  void GetOpeningTheKey();
+#endif
 
 private:
   struct Parts;

@@ -1,6 +1,7 @@
 // Registry values set and read through the module, beside the same value
 // set and read directly (bare_registry.h): on an existing key, two names
-// deep, with an existing value.
+// deep, with an existing value. Under Windows also beside the registry
+// functions with the key opened and closed around each, as the calls must.
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -46,21 +47,32 @@ Contenders SetOfAnExistingValue() {
   const std::vector<Bytes> requests = {Fields({kRoot, kKeyPath, u"", kValueName, kTexts[0]}),
                                        Fields({kRoot, kKeyPath, u"", kValueName, kTexts[1]})};
   auto moduleTurn = std::make_shared<std::size_t>(0), bareTurn = std::make_shared<std::size_t>(0);
-  return {
+  Contenders contenders{
       {"module", [value, requests, moduleTurn] { value->module.Call("CeSetRegValue", requests[++*moduleTurn % 2]); }},
       {{"bare set", [value, bareTurn] { value->bare->Set(kTexts[++*bareTurn % 2]); }}},
       20,
   };
+#if !MARVOX_SIMULATED_DEVICE
+  auto openingTurn = std::make_shared<std::size_t>(0);
+  contenders.baselines.push_back({"open + set + close", [value, openingTurn] {
+                                    value->bare->SetOpeningTheKey(kTexts[++*openingTurn % 2]);
+                                  }});
+#endif
+  return contenders;
 }
 
 Contenders GetOfAnExistingValue() {
   auto value = std::make_shared<BenchValue>();
   const Bytes request = Fields({kRoot, kKeyPath, u"", kValueName});
-  return {
+  Contenders contenders{
       {"module", [value, request] { value->module.Call("CeGetRegValue", request); }},
       {{"bare get", [value] { value->bare->Get(); }}},
       2000,
   };
+#if !MARVOX_SIMULATED_DEVICE
+  contenders.baselines.push_back({"open + get + close", [value] { value->bare->GetOpeningTheKey(); }});
+#endif
+  return contenders;
 }
 
 }  // namespace

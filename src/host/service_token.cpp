@@ -1,14 +1,16 @@
 #include "marvox/host/service_token.h"
 
+#include <algorithm>
 #include <array>
-#include <fstream>
-#include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "marvox/host_platform/secrets.h"
 
 namespace marvox::host {
 namespace {
 
+// 64 lower-case hex digits: a token, or a SHA-256 digest.
 bool WellFormed(std::string_view token) {
   if (token.size() != kServiceTokenDigits) return false;
   for (const char digit : token) {
@@ -35,24 +37,48 @@ std::filesystem::path DefaultServiceTokenFile() { return platform::ServiceStateF
 
 TokenFile EnsureServiceToken(const std::filesystem::path& file) {
   const auto token = FreshToken();
-  if (!token) return {std::nullopt, "the system gave no secure random numbers for a token"};
+  if (!token) return {std::nullopt, std::nullopt, "the system gave no secure random numbers for a token"};
   if (platform::CreateSecretFile(file, *token + "\n") == platform::SecretFileCreation::Failed)
-    return {std::nullopt, "cannot create the token file " + file.string()};
+    return {std::nullopt, std::nullopt, "cannot create the token file " + file.string()};
   return ReadServiceToken(file);
 }
 
 TokenFile ReadServiceToken(const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::exists(file, error)) return {std::nullopt, "there is no token file " + file.string()};
-  if (!platform::IsSecretFile(file))
-    return {std::nullopt, "the token file " + file.string() + " is not a plain file that only its owner can read"};
-  std::ifstream in(file, std::ios::binary);
-  std::string token;
-  std::getline(in, token);
-  if (!token.empty() && token.back() == '\r') token.pop_back();
-  if (!in || !WellFormed(token))
-    return {std::nullopt, "the token file " + file.string() + " does not hold a token of 64 hex digits"};
-  return {token, {}};
+  const auto read = platform::ReadSecretFile(file, kMaxTokenFileBytes);
+  const auto refused = [&](const std::string& why) { return TokenFile{std::nullopt, std::nullopt, why}; };
+  switch (read.reading) {
+    case platform::FileReading::Read: break;
+    case platform::FileReading::Missing: return refused("there is no token file " + file.string());
+    case platform::FileReading::NotPlainFile:
+    case platform::FileReading::NotPrivate:
+      return refused("the token file " + file.string() + " is not a plain file that only its owner can read");
+    case platform::FileReading::TooLarge:
+      return refused("the token file " + file.string() + " is larger than a token file is (" +
+                     std::to_string(kMaxTokenFileBytes) + " bytes)");
+    case platform::FileReading::Unreadable: return refused("cannot read the token file " + file.string());
+  }
+  return ParseServiceToken(read.contents, "the token file " + file.string());
+}
+
+TokenFile ParseServiceToken(std::string_view contents, const std::string& source) {
+  const auto refused = [&](const std::string& why) { return TokenFile{std::nullopt, std::nullopt, source + why}; };
+  std::vector<std::string_view> lines;
+  for (std::string_view rest = contents; !rest.empty();) {
+    auto line = rest.substr(0, rest.find('\n'));
+    rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+  }
+  if (lines.empty() || !WellFormed(lines[0])) return refused(" does not hold a token of 64 hex digits");
+  TokenFile found{std::string(lines[0]), std::nullopt, {}};
+  const auto pin = std::find_if(lines.begin() + 1, lines.end(),
+                                [](std::string_view line) { return line.starts_with(kCertificatePinPrefix); });
+  if (pin != lines.end()) {
+    const auto digest = pin->substr(kCertificatePinPrefix.size());
+    if (!WellFormed(digest)) return refused(" pins a certificate without a SHA-256 digest of 64 lower-case hex digits");
+    found.certificateSha256 = std::string(digest);
+  }
+  return found;
 }
 
 bool TokensEqual(std::string_view expected, std::string_view presented) {

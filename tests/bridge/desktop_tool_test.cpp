@@ -11,6 +11,7 @@
 #include "marvox/host_platform/environment.h"
 #include "marvox/host_platform/secrets.h"
 #include "module_calls.h"
+#include "scripted_service.h"
 #include "service_fixture.h"
 #include "stand_in_runtime.h"
 
@@ -20,65 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using protocol::Bytes;
 
-// A stand-in for the device service where the real one cannot be made to
-// answer so: it welcomes each client (unless silent) and answers the calls,
-// in turn, with the frames it was given; past them it says nothing.
-class ScriptedService {
-public:
-  ScriptedService(std::vector<Bytes> answers, bool welcomes)
-      : acceptor_(io_, {asio::ip::address_v4::loopback(), 0}), answers_(std::move(answers)), welcomes_(welcomes) {
-    Accept();
-    thread_ = std::thread([this] { io_.run(); });
-  }
-  ~ScriptedService() {
-    io_.stop();
-    thread_.join();
-  }
-  std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
-
-private:
-  struct Peer {
-    explicit Peer(asio::ip::tcp::socket socket) : socket(std::move(socket)) {}
-    asio::ip::tcp::socket socket;
-    std::array<std::uint8_t, protocol::kHeaderBytes> header{};
-    Bytes body;
-    bool welcomed = false;
-  };
-
-  void Accept() {
-    acceptor_.async_accept([this](const asio::error_code& error, asio::ip::tcp::socket socket) {
-      if (error) return;
-      Read(std::make_shared<Peer>(std::move(socket)));
-      Accept();
-    });
-  }
-
-  void Read(std::shared_ptr<Peer> peer) {
-    asio::async_read(peer->socket, asio::buffer(peer->header), [this, peer](const asio::error_code& error, std::size_t) {
-      if (error) return;
-      peer->body.resize(protocol::FrameLength(peer->header));
-      asio::async_read(peer->socket, asio::buffer(peer->body), [this, peer](const asio::error_code& error, std::size_t) {
-        if (error || (!peer->welcomed && !welcomes_)) return;
-        auto answer = std::make_shared<Bytes>();
-        if (!peer->welcomed) *answer = protocol::EncodeWelcome();
-        else if (next_ < answers_.size()) *answer = answers_[next_++];
-        else return;
-        peer->welcomed = true;
-        asio::async_write(peer->socket, asio::buffer(*answer), [this, peer, answer](const asio::error_code& error, std::size_t) {
-          if (!error) Read(peer);
-        });
-      });
-    });
-  }
-
-  asio::io_context io_;
-  asio::ip::tcp::acceptor acceptor_;
-  std::vector<Bytes> answers_;
-  bool welcomes_;
-  std::size_t next_ = 0;
-  std::thread thread_;
-};
-
 // What the tool reaches.
 enum class Service {
   Device,              // this build's device service
@@ -86,7 +28,7 @@ enum class Service {
   IdleOneSecond,       // the device service, which ends connections silent for a second
   None,                // nothing listens
   Silent,              // takes connections and never answers
-  Scripted,            // ScriptedService with the scenario's answers
+  Scripted,            // a ScriptedService with the scenario's script
 };
 enum class Token { Service, Wrong, Missing };
 
@@ -98,7 +40,7 @@ struct Scenario {
   std::vector<std::string> says;
   std::string settings = {};  // bridge.ini; none when empty
   Token token = Token::Service;
-  std::vector<Bytes> answers = {};
+  testing::Script script = {};
   // The service's log holds this, when given.
   const char* logHas = nullptr;
   // The number of calls the service logged, when not negative.
@@ -212,15 +154,26 @@ std::vector<Scenario> Scenarios() {
        160},
       {"ReplyOfNoBytes", Service::Scripted, Steps({{"init"}, version, {"uninit"}}),
        {kInitDone, "invoke CeGetDLLVersion: 0x00000000, last error 0, reply none", kUninitDone}, {}, Token::Service,
-       {protocol::EncodeReply({})}},
+       {.answers = {protocol::EncodeReply({})}}},
       {"CallTheServiceCouldNotCarryThrough", Service::Scripted, Steps({{"init"}, version, version, {"uninit"}}),
        {kInitDone, "invoke CeGetDLLVersion: 0x800704D4, last error 1236", kVersionDone, kUninitDone}, {},
        Token::Service,
-       {protocol::EncodeError(protocol::ErrorCode::CallFailed, "out of memory"), protocol::EncodeReply(Bytes{10, 0, 0, 0})}},
+       {.answers = {protocol::EncodeError(protocol::ErrorCode::CallFailed, "out of memory"),
+                    protocol::EncodeReply(Bytes{10, 0, 0, 0})}}},
       {"AnswerOfAnotherKind", Service::Scripted, Steps({{"init"}, version, {"errors"}}),
        {kInitDone, "invoke CeGetDLLVersion: 0x800704D4, last error 1236",
         "errors: CeRapiGetError 0x800704D4, CeGetLastError 1236"},
-       {}, Token::Service, {protocol::EncodeWelcome()}},
+       {}, Token::Service, {.answers = {protocol::EncodeWelcome()}}},
+      // Each byte of the reply comes within the timeout, the whole reply not: the timeout is the call's deadline.
+      {"ReplyDrippedPastTheDeadline", Service::Scripted, Steps({{"init"}, version, {"uninit"}}),
+       {kInitDone, "invoke CeGetDLLVersion: 0x800705B4, last error 1460", kUninitDone}, "[bridge]\r\ntimeout = 2\r\n",
+       Token::Service, {.answers = {protocol::EncodeReply(Bytes{10, 0, 0, 0})}, .drip = std::chrono::milliseconds(300)}},
+      {"WelcomeOfAnotherVersion", Service::Scripted, {"init"}, {"init: 0x800704D4, last error 1236"}, {},
+       Token::Service, {.welcome = Bytes{3, 0, 0, 0, 2, 2, 0}}},
+      // No more than the call can answer is taken.
+      {"ReplyLongerThanTheCallGives", Service::Scripted, Steps({{"init"}, version, {"uninit"}}),
+       {kInitDone, "invoke CeGetDLLVersion: 0x800704D4, last error 1236", kUninitDone}, {}, Token::Service,
+       {.answers = {protocol::EncodeReply(Bytes(5, 10))}}},
   };
 }
 
@@ -259,8 +212,8 @@ protected:
         asio::ip::tcp::acceptor closed(io, {asio::ip::address_v4::loopback(), 0});
         return closed.local_endpoint().port();
       }
-      case Service::Silent: scripted_ = std::make_unique<ScriptedService>(std::vector<Bytes>{}, false); break;
-      case Service::Scripted: scripted_ = std::make_unique<ScriptedService>(scenario().answers, true); break;
+      case Service::Silent: scripted_ = std::make_unique<testing::ScriptedService>(testing::Script{std::nullopt}); break;
+      case Service::Scripted: scripted_ = std::make_unique<testing::ScriptedService>(scenario().script); break;
     }
     return scripted_->port();
   }
@@ -289,7 +242,7 @@ protected:
   }
 
   std::optional<testing::DesktopToolBuild> build_;
-  std::unique_ptr<ScriptedService> scripted_;
+  std::unique_ptr<testing::ScriptedService> scripted_;
 };
 
 TEST_P(DesktopToolTest, SaysWhatTheRemoteApiAnswers) {

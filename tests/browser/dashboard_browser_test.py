@@ -219,7 +219,10 @@ class DashboardInBrowserTest(unittest.TestCase):
         self.assertEqual(page.status_of("/?" + page.url.split("?")[1]), 200)
 
         audit = [json.loads(line) for line in open(page.audit_log)]
-        self.assertEqual([(record["device"], record["call"]) for record in audit],
+        outcomes = [record for record in audit if record["phase"] == "outcome"]
+        self.assertEqual(sorted(record["id"] for record in outcomes),
+                         sorted(record["id"] for record in audit if record["phase"] == "intent"))
+        self.assertEqual([(record["device"], record["call"]) for record in outcomes],
                          [("panel-01", "CeStartRuntime"), ("panel-01", "CeStopRuntime"),
                           ("panel-03", "CeMyWritePrivateProfileString")])
 

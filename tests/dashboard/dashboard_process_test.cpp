@@ -111,12 +111,18 @@ TEST_F(DashboardTest, ActionsAreAnsweredInTheDevicesWordsAndAudited) {
   std::vector<nlohmann::json> records;
   std::ifstream in(AuditLog());
   for (std::string line; std::getline(in, line);) records.push_back(nlohmann::json::parse(line));
-  ASSERT_EQ(records.size(), 2u);
+  // Each action's intent, then its outcome under the same id.
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0]["phase"], "intent");
   EXPECT_EQ(records[0]["via"], "dashboard");
   EXPECT_EQ(records[0]["device"], "panel-02");
   EXPECT_EQ(records[0]["fields"]["value"], "35");
-  EXPECT_EQ(records[1]["device"], "ghost");
-  EXPECT_EQ(records[1]["outcome"], "unreachable");
+  EXPECT_EQ(records[1]["phase"], "outcome");
+  EXPECT_EQ(records[1]["id"], records[0]["id"]);
+  EXPECT_EQ(records[1]["outcome"], "done");
+  EXPECT_EQ(records[3]["device"], "ghost");
+  EXPECT_EQ(records[3]["id"], records[2]["id"]);
+  EXPECT_EQ(records[3]["outcome"], "unreachable");
 }
 
 // Every refresh asks every device again here; what the dashboard holds does

@@ -167,7 +167,8 @@ private:
   }
 
   void EventState() {
-    Say(std::string("event-state: ") + (desktop::IsOpenHandle(LatestInitEx().init.heRapiInit) ? "open" : "closed"));
+    const auto& latest = LatestInitEx();
+    Say(std::string("event-state: ") + (desktop::IsHandleOf(latest.init.heRapiInit, latest.ownEvent) ? "open" : "closed"));
   }
 
   // Outputs are freed in turn with CeRapiFreeBuffer and with LocalFree.

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "audit_records.h"
 #include "commands.h"
 #include "file_modes.h"
 #include "simulated_fleet.h"
@@ -64,12 +65,7 @@ protected:
   // How many clients the panel's service has seen.
   std::size_t Connections(std::size_t panel) const { return Count(fleet_->Service(panel).Log(), "connected from"); }
 
-  std::vector<nlohmann::json> AuditRecords() const {
-    std::vector<nlohmann::json> records;
-    std::ifstream in(auditLog_);
-    for (std::string line; std::getline(in, line);) records.push_back(nlohmann::json::parse(line));
-    return records;
-  }
+  std::vector<nlohmann::json> AuditRecords() const { return testing::ReadAuditRecords(auditLog_); }
 
   std::unique_ptr<testing::SimulatedFleet> fleet_;
   fs::path auditLog_;
@@ -171,19 +167,32 @@ TEST_F(FleetCommandsTest, ChangesAreAuditedAndReadsAreNot) {
   const auto get = Marvoxctl({"--on", "panel-02", "profile", "get", file, "Display", "Brightness"});
   EXPECT_NE(get.out.find("panel-02  done           70"), std::string::npos) << get.out;
 
+  // Each call's intent, then its outcome under the same id.
   const auto records = AuditRecords();
-  ASSERT_EQ(records.size(), 2u);
-  std::map<std::string, nlohmann::json> byDevice;
-  for (const auto& record : records) byDevice[record["device"]] = record;
-  const auto& written = byDevice["panel-02"];
-  EXPECT_EQ(written["call"], "CeMyWritePrivateProfileString");
-  EXPECT_EQ(written["outcome"], "done");
-  EXPECT_EQ(written["via"], "fleet");
-  EXPECT_EQ(written["fields"],
+  ASSERT_EQ(records.size(), 4u);
+  std::map<std::string, nlohmann::json> intents, outcomes;
+  for (const auto& record : records) {
+    if (record["phase"] == "intent") {
+      EXPECT_FALSE(outcomes.contains(record["device"])) << record.dump();
+      intents[record["device"]] = record;
+    } else {
+      outcomes[record["device"]] = record;
+    }
+  }
+  const auto& intent = intents["panel-02"];
+  EXPECT_EQ(intent["call"], "CeMyWritePrivateProfileString");
+  EXPECT_EQ(intent["via"], "fleet");
+  EXPECT_EQ(intent["fields"],
             (nlohmann::json{{"file", file}, {"section", "Display"}, {"key", "Brightness"}, {"value", "70"}}));
-  EXPECT_FALSE(written["user"].get<std::string>().empty());
-  EXPECT_EQ(written["time"].get<std::string>().size(), std::string("2024-01-31T12:00:00.000Z").size());
-  EXPECT_EQ(byDevice["ghost"]["outcome"], "unreachable");
+  EXPECT_FALSE(intent["user"].get<std::string>().empty());
+  EXPECT_EQ(intent["time"].get<std::string>().size(), std::string("2024-01-31T12:00:00.000Z").size());
+  const auto& outcome = outcomes["panel-02"];
+  EXPECT_EQ(outcome["id"], intent["id"]);
+  EXPECT_EQ(outcome["outcome"], "done");
+  EXPECT_EQ(outcome["message"], "the value was written");
+  EXPECT_NE(intents["ghost"]["id"], intent["id"]);
+  EXPECT_EQ(outcomes["ghost"]["id"], intents["ghost"]["id"]);
+  EXPECT_EQ(outcomes["ghost"]["outcome"], "unreachable");
 }
 
 
@@ -205,7 +214,36 @@ TEST_F(FleetCommandsTest, TheAuditLogIsItsUsersAlone) {
   const auto again = Marvoxctl({"--on", "panel-01", "profile", "set", "\\audit.ini", "S", "K", "w"});
   EXPECT_EQ(again.status, kExitDone) << again.err;
   EXPECT_EQ(testing::ModeOf(auditLog_), "0640");
-  EXPECT_EQ(AuditRecords().size(), 1u);
+  EXPECT_EQ(AuditRecords().size(), 2u) << "the intent and the outcome of the one call";
+}
+
+TEST_F(FleetCommandsTest, InventoryIsPrintedAsMarvoxctlReadsIt) {
+  const auto all = Marvoxctl({"--json", "inventory"});
+  ASSERT_EQ(all.status, kExitDone) << all.err;
+  ASSERT_EQ(Lines(all.out).size(), 1u) << all.out;
+  const auto listed = nlohmann::json::parse(all.out);
+  EXPECT_EQ(listed["file"], fleet_->Inventory().string());
+  std::vector<std::string> names;
+  for (const auto& device : listed["devices"]) names.push_back(device["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"ghost", "panel-01", "panel-02", "panel-03", "stranger"}));
+  EXPECT_EQ(listed["devices"][2], (nlohmann::json{{"name", "panel-02"},
+                                                  {"host", "127.0.0.1"},
+                                                  {"port", fleet_->Service(1).port()},
+                                                  {"token-file", fleet_->Service(1).tokenFile().string()},
+                                                  {"tags", {"fleet", "even"}}}));
+
+  const auto even = Marvoxctl({"--json", "--on", "even", "inventory"});
+  ASSERT_EQ(even.status, kExitDone) << even.err;
+  EXPECT_EQ(nlohmann::json::parse(even.out)["devices"].size(), 1u) << even.out;
+
+  const auto words = Lines(Marvoxctl({"--on", "even", "inventory"}).out);
+  ASSERT_EQ(words.size(), 3u);
+  EXPECT_EQ(words[0].find("DEVICE"), 0u) << words[0];
+  EXPECT_EQ(words[1].find("panel-02  127.0.0.1:" + std::to_string(fleet_->Service(1).port()) + "  fleet,even  " +
+                          fleet_->Service(1).tokenFile().string()),
+            0u)
+      << words[1];
+  EXPECT_EQ(words[2], "1 device in " + fleet_->Inventory().string());
 }
 
 }  // namespace

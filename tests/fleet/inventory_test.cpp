@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
+#include <sstream>
 
+#include "commands.h"
+#include "marvox/host_platform/host_processes.h"
 #include "requests.h"
 
 namespace marvox::client {
@@ -98,12 +103,79 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(InventoryFileTest, AFileThatCannotBeReadIsAUsageError) {
+// Only a plain file of at most 16 MiB is read: nothing else is waited on
+// (a FIFO's writer) or read on without end (/dev/zero).
+struct OddPath {
+  const char* name;
+  // The path, made in folder; nothing where this system has no such thing.
+  std::function<std::optional<fs::path>(const fs::path& folder)> make;
+  const char* said;
+};
+
+class OddPathTest : public InventoryFileTest, public ::testing::WithParamInterface<OddPath> {};
+
+TEST_P(OddPathTest, IsAUsageErrorInWords) {
+  const auto path = GetParam().make(folder_);
+  if (!path) GTEST_SKIP() << "this system has none";
+  const auto said = path->string() + " " + GetParam().said;
   try {
-    LoadInventory(folder_ / "missing.toml");
+    LoadInventory(*path);
     ADD_FAILURE() << "loaded";
   } catch (const UsageError& error) {
-    EXPECT_NE(std::string(error.what()).find("cannot read the inventory"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find(said), std::string::npos) << error.what();
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(RunMarvoxctl({"--devices", path->string(), "--on", "all", "device", "version"}, out, err), kExitUsage);
+  EXPECT_NE(err.str().find(said), std::string::npos) << err.str();
+}
+
+std::optional<fs::path> Fifo(const fs::path& folder) {
+#ifdef _WIN32
+  (void)folder;
+  return std::nullopt;
+#else
+  const auto fifo = folder / "devices.fifo";
+  auto mkfifo = platform::HostProcess::Start("/usr/bin/mkfifo", {fifo.string()});
+  if (!mkfifo || mkfifo->WaitForExit(std::chrono::seconds(20)) != 0) return std::nullopt;
+  return fifo;
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OddPathTest,
+    ::testing::ValuesIn(std::vector<OddPath>{
+        {"Missing", [](const fs::path& folder) { return folder / "missing.toml"; }, "does not exist"},
+        {"Folder", [](const fs::path& folder) { return folder; }, "is not a plain file"},
+        {"Fifo", Fifo, "is not a plain file"},
+        {"EndlessDevice",
+         [](const fs::path&) -> std::optional<fs::path> {
+           if (fs::exists("/dev/zero")) return fs::path("/dev/zero");
+           return std::nullopt;
+         },
+         "is not a plain file"},
+        {"LargerThan16MiB",
+         [](const fs::path& folder) {
+           const auto file = folder / "large.toml";
+           std::ofstream{file};
+           fs::resize_file(file, (16u << 20) + 1);
+           return file;
+         },
+         "is larger than an inventory is read (16 MiB)"},
+    }),
+    [](const auto& info) { return info.param.name; });
+
+// A tag that is a device's name would make --on NAME select both.
+TEST_F(InventoryFileTest, ATagThatIsADevicesNameIsAUsageError) {
+  const auto file = Write("[devices.mixer-2]\ntoken-file = \"t\"\n\n"
+                          "[devices.mixer-3]\ntoken-file = \"t\"\ntags = [\"mixers\", \"mixer-2\"]\n");
+  try {
+    LoadInventory(file);
+    ADD_FAILURE() << "loaded";
+  } catch (const UsageError& error) {
+    EXPECT_NE(std::string(error.what()).find("the device mixer-3 has the tag mixer-2, which is the name of the device "
+                                             "mixer-2: --on mixer-2 would select both"),
+              std::string::npos)
+        << error.what();
   }
 }
 

@@ -71,6 +71,28 @@ std::string ResourceFileVersion(const fs::path& file) {
          std::to_string(low & 0xFFFF);
 }
 
+// The files of the collection as the build assembled it, relative to it.
+std::set<std::string> CollectionFiles() {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(MARVOX_COLLECTION_DIR)) {
+    if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), MARVOX_COLLECTION_DIR).generic_string());
+  }
+  return files;
+}
+
+bool HasAnsibleCore() { return fs::exists("/usr/bin/ansible-doc") && fs::exists("/usr/bin/ansible-galaxy"); }
+
+// An Ansible command in a home folder of its own, so that nothing of the
+// user's configuration or collections counts.
+testing::CommandRun RunAnsible(const fs::path& folder, std::vector<std::string> command,
+                               const std::vector<std::string>& variables = {}) {
+  std::vector<std::string> arguments = {"-i", "HOME=" + (folder / "home").string(), "PATH=/usr/bin:/bin",
+                                        "LANG=C.UTF-8"};
+  arguments.insert(arguments.end(), variables.begin(), variables.end());
+  arguments.insert(arguments.end(), command.begin(), command.end());
+  return RunCommand(folder, "env", arguments);
+}
+
 // A package that CPack made of a build's install, the way scripts/package.sh
 // makes it of the release builds, in a scratch folder of its own, where it is
 // unpacked too.
@@ -105,6 +127,13 @@ protected:
     RunCommand(made_->scratch.path(), "dpkg-deb", {"-x", made_->file.string(), made_->Unpacked().string()});
   }
 
+  static std::set<std::string> CollectionFilesInstalled() {
+    std::set<std::string> files;
+    for (const auto& file : CollectionFiles())
+      files.insert("./usr/" MARVOX_INSTALL_COLLECTIONS_DIR "/ansible_collections/marvox/remote/" + file);
+    return files;
+  }
+
   static testing::CommandRun DpkgDeb(std::vector<std::string> arguments) {
     arguments.push_back(made_->file.string());
     return RunCommand(made_->scratch.path(), "dpkg-deb", arguments);
@@ -129,7 +158,7 @@ TEST_F(DebianPackage, InfoNamesTheVersionTheLicenceAndTheLibrariesTheFilesLink) 
   EXPECT_NE(info.output.find("License: Apache-2.0"), std::string::npos) << info.output;
 }
 
-TEST_F(DebianPackage, HoldsTheToolsWhatTheyLoadAndTheirDocsButNoTestProgram) {
+TEST_F(DebianPackage, HoldsTheToolsWhatTheyLoadTheirDocsAndTheCollectionButNoTestProgram) {
   const auto contents = DpkgDeb({"--contents"});
   ASSERT_EQ(contents.status, 0) << contents.output;
   std::set<std::string> files;
@@ -139,7 +168,8 @@ TEST_F(DebianPackage, HoldsTheToolsWhatTheyLoadAndTheirDocsButNoTestProgram) {
   const std::string programs = "./usr/" MARVOX_INSTALL_PROGRAM_DIR "/";
   const std::string toolFiles = "./usr/" MARVOX_INSTALL_TOOL_FILES_DIR "/";
   const std::string docs = "./usr/" MARVOX_INSTALL_DOC_DIR "/";
-  EXPECT_EQ(files, (std::set<std::string>{
+  auto expected = CollectionFilesInstalled();
+  expected.insert({
                        programs + "marvox-device",
                        programs + "marvox-sim",
                        programs + "marvoxctl",
@@ -152,7 +182,23 @@ TEST_F(DebianPackage, HoldsTheToolsWhatTheyLoadAndTheirDocsButNoTestProgram) {
                        docs + "protocol.md",
                        docs + "calls.md",
                        docs + "copyright",
-                   }));
+                   });
+  EXPECT_EQ(files, expected);
+}
+
+TEST_F(DebianPackage, PutsTheAnsibleCollectionWhereAnsibleCoreLooksByDefault) {
+  if (!HasAnsibleCore()) GTEST_SKIP() << "ansible-core is not installed (scripts/install-dependencies.sh installs it)";
+  const auto defaults = RunAnsible(made_->scratch.path(), {"ansible-config", "dump"});
+  const auto lines = Lines(defaults.output);
+  const auto paths = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.starts_with("COLLECTIONS_PATHS"); });
+  ASSERT_NE(paths, lines.end()) << defaults.output;
+  EXPECT_NE(paths->find("'/usr/" MARVOX_INSTALL_COLLECTIONS_DIR "'"), std::string::npos) << *paths;
+
+  const auto unpacked = made_->Unpacked() / "usr" / MARVOX_INSTALL_COLLECTIONS_DIR;
+  const auto doc = RunAnsible(made_->scratch.path(), {"ansible-doc", "marvox.remote.profile_value"},
+                              {"ANSIBLE_COLLECTIONS_PATH=" + unpacked.string()});
+  EXPECT_EQ(doc.status, 0) << doc.output;
+  EXPECT_NE(doc.output.find("MARVOX.REMOTE.PROFILE_VALUE"), std::string::npos) << doc.output;
 }
 
 TEST_F(DebianPackage, CopyrightNamesTheLicenceAndTheEmbeddedLibraries) {
@@ -165,8 +211,64 @@ TEST_F(DebianPackage, CopyrightNamesTheLicenceAndTheEmbeddedLibraries) {
 
 TEST_F(DebianPackage, ProgramsAndLibrariesAreStripped) {
   for (const auto& entry : fs::recursive_directory_iterator(made_->Unpacked())) {
-    if (!entry.is_regular_file() || entry.path().string().find("/doc/") != std::string::npos) continue;
+    const auto path = entry.path().string();
+    if (!entry.is_regular_file() || path.find("/doc/") != std::string::npos ||
+        path.find("/" MARVOX_INSTALL_COLLECTIONS_DIR "/") != std::string::npos)
+      continue;
     ExpectStripped(made_->scratch.path(), "objdump", entry.path());
+  }
+}
+
+// The collection's tarball, made by the package step of scripts/package.sh
+// from this build's collection, for `ansible-galaxy collection install` on
+// other controllers.
+class CollectionTarball : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (!HasAnsibleCore()) return;
+    scratch_ = std::make_unique<testing::ScratchFolder>("collection-tarball");
+    packaging_ = RunCommand(scratch_->path(), fs::path(MARVOX_SOURCE_DIR) / "scripts" / "package-collection.sh",
+                            {MARVOX_BUILD_DIR, scratch_->path().string()});
+    tarball_ = OnlyFileEndingIn(scratch_->path(), ".tar.gz");
+  }
+  static void TearDownTestSuite() { scratch_.reset(); }
+  void SetUp() override {
+    if (!HasAnsibleCore()) GTEST_SKIP() << "ansible-core is not installed (scripts/install-dependencies.sh installs it)";
+    ASSERT_FALSE(tarball_.empty()) << packaging_.output;
+  }
+
+  static inline std::unique_ptr<testing::ScratchFolder> scratch_;
+  static inline testing::CommandRun packaging_;
+  static inline fs::path tarball_;
+};
+
+TEST_F(CollectionTarball, IsNamedAfterTheProjectsVersionAndHoldsTheCollectionWithItsManifest) {
+  EXPECT_EQ(tarball_.filename().string(), "marvox-remote-" + std::string(kVersion) + ".tar.gz");
+  std::set<std::string> listed;
+  for (const auto& line : Lines(RunCommand(scratch_->path(), "tar", {"-tzf", tarball_.string()}).output)) {
+    if (!line.ends_with("/")) listed.insert(line.starts_with("./") ? line.substr(2) : line);
+  }
+  auto expected = CollectionFiles();
+  // ansible-galaxy writes its manifest and the list of files in place of galaxy.yml.
+  expected.erase("galaxy.yml");
+  expected.insert({"MANIFEST.json", "FILES.json"});
+  EXPECT_EQ(listed, expected);
+}
+
+TEST_F(CollectionTarball, InstallsOnAnotherControllerAndDocumentsItsModules) {
+  const auto collections = scratch_->path() / "controller";
+  const auto installed = RunAnsible(scratch_->path(),
+                                    {"ansible-galaxy", "collection", "install", "--offline", "-p", collections.string(),
+                                     tarball_.string()});
+  ASSERT_EQ(installed.status, 0) << installed.output;
+  const auto manifest = testing::ReadFile(collections / "ansible_collections" / "marvox" / "remote" / "MANIFEST.json");
+  EXPECT_NE(manifest.find("\"version\": \"" + std::string(kVersion) + "\""), std::string::npos) << manifest;
+  const auto listed = RunAnsible(scratch_->path(), {"ansible-doc", "--list", "marvox.remote"},
+                                 {"ANSIBLE_COLLECTIONS_PATH=" + collections.string()});
+  EXPECT_EQ(listed.status, 0) << listed.output;
+  for (const auto* module : {"profile_value", "registry_value", "runtime", "task", "device_info", "registry_save",
+                             "com_register", "fleet_command"}) {
+    EXPECT_NE(listed.output.find(std::string("marvox.remote.") + module), std::string::npos) << listed.output;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -72,10 +73,15 @@ TEST_F(SecretsTest, OfTwoCreatorsOneWinsAndBothSeeItsToken) {
   EXPECT_EQ(seen[0].token->size(), host::kServiceTokenDigits);
 }
 
+const std::string kToken = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+const std::string kPin = "fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210";
+
 struct TokenFileCase {
   const char* name;
-  const char* contents;
+  std::string contents;
   bool usable;
+  std::optional<std::string> pin = std::nullopt;
+  const char* said = "";  // in the problem of a file not usable
 };
 
 class TokenFileTest : public SecretsTest, public ::testing::WithParamInterface<TokenFileCase> {};
@@ -85,23 +91,57 @@ TEST_P(TokenFileTest, OnlyAWellFormedTokenIsTaken) {
   ASSERT_EQ(platform::CreateSecretFile(file, GetParam().contents), platform::SecretFileCreation::Created);
   const auto read = host::ReadServiceToken(file);
   EXPECT_EQ(read.token.has_value(), GetParam().usable) << read.problem;
-  if (!read.token) {
+  if (read.token) {
+    EXPECT_EQ(*read.token, kToken);
+    EXPECT_EQ(read.certificateSha256, GetParam().pin);
+  } else {
     EXPECT_NE(read.problem.find(file.string()), std::string::npos) << read.problem;
+    EXPECT_NE(read.problem.find(GetParam().said), std::string::npos) << read.problem;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Contents, TokenFileTest,
     ::testing::ValuesIn(std::vector<TokenFileCase>{
-        {"WithNewline", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\n", true},
-        {"WithCrLf", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\r\n", true},
-        {"WithoutNewline", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", true},
+        {"WithNewline", kToken + "\n", true},
+        {"WithCrLf", kToken + "\r\n", true},
+        {"WithoutNewline", kToken, true},
         {"Empty", "", false},
         {"TooShort", "0123456789abcdef\n", false},
         {"UpperCase", "0123456789ABCDEF0123456789abcdef0123456789abcdef0123456789abcdef\n", false},
         {"NotHex", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdeg\n", false},
+        {"TokenNotFirst", "\n" + kToken + "\n", false},
+        {"CertificatePinned", kToken + "\ncertificate sha256 " + kPin + "\n", true, kPin},
+        {"CertificatePinnedWithCrLf", kToken + "\r\ncertificate sha256 " + kPin + "\r\n", true, kPin},
+        {"FirstPinAmongOtherLines",
+         kToken + "\n# paired 2026-01-31\ncertificate sha256 " + kPin + "\ncertificate sha256 " + kToken + "\n",
+         true, kPin},
+        {"PinNotInLowerCaseHex", kToken + "\ncertificate sha256 FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210\n",
+         false, std::nullopt, "without a SHA-256 digest"},
+        {"PinCut", kToken + "\ncertificate sha256 " + kPin.substr(0, 63) + "\n", false, std::nullopt,
+         "without a SHA-256 digest"},
+        {"AsLargeAsATokenFileIs", kToken + "\n" + std::string(4096 - 65, '#'), true},
+        {"LargerThanATokenFileIs", kToken + "\n" + std::string(4096 - 64, '#'), false, std::nullopt,
+         "is larger than a token file is (4096 bytes)"},
     }),
     [](const auto& info) { return info.param.name; });
+
+// Checked and read through one open file: a link to a good token file is
+// none, nor is anything that is not a plain file.
+TEST_F(SecretsTest, LinkToATokenFileIsRefused) {
+  const auto file = Scratch(u"service.token");
+  ASSERT_EQ(platform::CreateSecretFile(file, kToken + "\n"), platform::SecretFileCreation::Created);
+  const auto link = Scratch(u"link.token");
+  std::error_code error;
+  fs::create_symlink(file, link, error);
+  if (error) GTEST_SKIP() << "this system makes no symbolic links here: " << error.message();
+  const auto read = host::ReadServiceToken(link);
+  EXPECT_FALSE(read.token);
+  EXPECT_NE(read.problem.find("is not a plain file that only its owner can read"), std::string::npos) << read.problem;
+  EXPECT_FALSE(platform::IsSecretFile(link));
+  EXPECT_EQ(platform::ReadSecretFile(link, 4096).reading, platform::FileReading::NotPlainFile);
+  EXPECT_EQ(platform::ReadPlainFile(link, 4096).contents, kToken + "\n");
+}
 
 TEST(TokensEqualTest, OnlyTheSameTokenIsEqual) {
   const std::string token(64, 'a');

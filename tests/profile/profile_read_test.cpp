@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 #include "marvox/framework/cfile.h"
+#include "marvox/text/utf16.h"
 #include "profile/profile_read.h"
 #include "profile_fixture.h"
 
@@ -195,7 +197,7 @@ TEST_F(ProfileReadTest, ReadErrorGivesTheDefault) {
     EXPECT_EQ(text.reply, StringReply(u"none")) << "read " << nth;
     EXPECT_EQ(number.reply, IntReply(5)) << "read " << nth;
   }
-  EXPECT_GT(nth, 3) << "the file takes several reads";
+  EXPECT_GT(nth, 2) << "the file takes more than one read";
 }
 
 // About one read per 2048 bytes, and a handful of other calls.
@@ -213,11 +215,30 @@ TEST_F(ProfileReadTest, LookupCostsAReadPerCacheFill) {
   EXPECT_EQ(marvox::testing::CallBody(watched, CeMyGetPrivateProfileString, Fields({u"missing", u"k", u"none", path})),
             StringReply(u"none"));
   const int fills = static_cast<int>((bytes.size() - 2 + 2047) / 2048);
-  EXPECT_LE(files.calls[FileOp::Read], fills + 2) << "the encoding test, the fills and the end of the file";
-  EXPECT_LE(files.calls[FileOp::Seek], 1);
-  EXPECT_EQ(files.calls[FileOp::Open], 2);
-  EXPECT_EQ(files.calls[FileOp::Close], 2);
+  EXPECT_LE(files.calls[FileOp::Read], fills + 1) << "the fills and the end of the file";
+  EXPECT_EQ(files.calls[FileOp::Seek], 0) << "the mark is passed over in the first fill";
+  EXPECT_EQ(files.calls[FileOp::Open], 1) << "the first fill tells the encoding";
+  EXPECT_EQ(files.calls[FileOp::Close], 1);
   EXPECT_EQ(files.calls[FileOp::Write], 0);
+}
+
+// A panel's small profile is one open, one read and one close: its first
+// fill holds it whole, the mark told from it and passed over there.
+TEST_F(ProfileReadTest, SmallFileLookupIsOneOpenOneReadOneClose) {
+  const auto path = ScratchPath(u"small.ini");
+  std::u16string text = u"[Display]\r\nBrightness=80\r\n[Section0200]\r\n";
+  for (int key = 10; key < 50; ++key) text += u"Key0" + text::FromAscii(std::to_string(key)) + u"=value\r\n";
+  text += u"[Section0399]\r\nKey000=value000\r\nKey001=value001\r\n";
+  WriteDeviceFile(path, Marked(text));
+  WatchedFiles files(platform().files);
+  auto watched = marvox::testing::With(platform(), files);
+  EXPECT_EQ(marvox::testing::CallBody(watched, CeMyGetPrivateProfileString,
+                                      Fields({u"Section0399", u"Key001", u"none", path})),
+            StringReply(u"value001"));
+  EXPECT_EQ(files.calls[FileOp::Open], 1);
+  EXPECT_EQ(files.calls[FileOp::Read], 1);
+  EXPECT_EQ(files.calls[FileOp::Seek], 0);
+  EXPECT_EQ(files.calls[FileOp::Close], 1);
 }
 
 }  // namespace

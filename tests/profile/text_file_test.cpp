@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FileErrorTest,
                              {"ReadError", {FileOp::Read, 2}, CFileException::hardIO},
                              {"WriteError", {FileOp::Write, 1}, CFileException::diskFull},
                              {"ShortWrite", {FileOp::Write, 1, true}, CFileException::diskFull},
-                             {"CloseError", {FileOp::Close, 2}, CFileException::hardIO},
+                             {"CloseError", {FileOp::Close, 1}, CFileException::hardIO},
                          }),
                          [](const auto& info) { return info.param.name; });
 

@@ -2,17 +2,21 @@
 
 #include <CLI/CLI.hpp>
 #include <functional>
+#include <iostream>
 #include <optional>
 
 #include "bytes.h"
+#include "frames.h"
 #include "dashboard/dashboard.h"
 #include "fleet/fleet.h"
+#include "fleet/inventory_listing.h"
 #include "marvox/host/service_token.h"
 #include "marvox/version.h"
 #include "plans.h"
 #include "replies.h"
 #include "requests.h"
-#include "service_client.h"
+#include "single_device.h"
+#include "terminal_text.h"
 
 namespace marvox::client {
 namespace {
@@ -32,7 +36,7 @@ struct FleetOptions {
   std::vector<std::string> selection;
   std::size_t parallel = 32;
   bool dryRun = false;
-  std::string auditLog;
+  std::string auditLog, auditVia, auditDevice;
 };
 
 // A subcommand of a group, named by its command's last word.
@@ -147,9 +151,21 @@ void AddFleetOptions(CLI::App& app, FleetOptions& fleet) {
       ->check(CLI::Range(1, 1024));
   app.add_flag("--dry-run", fleet.dryRun, "print the call and its request bytes (per device with --on); send nothing");
   app.add_option("--audit-log", fleet.auditLog,
-                 "with --on and in the dashboard: where calls that change a device are recorded (default: audit.log "
-                 "in the user's data folder, marvox-remote)")
+                 "where calls that change a device are recorded: with --on, in the dashboard, and for one device "
+                 "when this, MARVOX_AUDIT_LOG or --audit-via is given (default: audit.log in the user's data "
+                 "folder, marvox-remote)")
       ->envname("MARVOX_AUDIT_LOG");
+  app.add_option("--audit-via", fleet.auditVia,
+                 "who makes the changes, as the audit log records it (default: fleet with --on, marvoxctl for one "
+                 "device); for one device, also asks that its changes be recorded");
+  app.add_option("--audit-device", fleet.auditDevice,
+                 "for one device: its name in the audit log (default: its address)");
+}
+
+void AddInventory(CLI::App& app, bool& chosen) {
+  auto* inventory = app.add_subcommand(
+      "inventory", "the devices of the inventory (or those of --on) as marvoxctl reads them; --json for other programs");
+  inventory->callback([&chosen] { chosen = true; });
 }
 
 void AddDashboard(CLI::App& app, DashboardOptions& options, bool& chosen) {
@@ -171,11 +187,19 @@ void AddDashboard(CLI::App& app, DashboardOptions& options, bool& chosen) {
   dashboard->callback([&chosen] { chosen = true; });
 }
 
-std::string ReadToken(const std::string& tokenFile) {
-  const auto file = tokenFile.empty() ? host::DefaultServiceTokenFile() : std::filesystem::path(tokenFile);
-  const auto token = host::ReadServiceToken(file);
-  if (!token.token) throw ClientFailure(token.problem);
-  return *token.token;
+// The token file named, or with "-" its contents on standard input (a
+// token that lives in a vault, and never in a file), read as far as a token
+// file may be long.
+host::TokenFile ReadToken(const std::string& tokenFile, std::istream& in) {
+  if (tokenFile != "-")
+    return host::ReadServiceToken(tokenFile.empty() ? host::DefaultServiceTokenFile() : std::filesystem::path(tokenFile));
+  std::string contents(host::kMaxTokenFileBytes + 1, '\0');
+  in.read(contents.data(), static_cast<std::streamsize>(contents.size()));
+  contents.resize(static_cast<std::size_t>(in.gcount()));
+  if (contents.size() > host::kMaxTokenFileBytes)
+    return {std::nullopt, std::nullopt,
+            "standard input holds more than a token file does (" + std::to_string(host::kMaxTokenFileBytes) + " bytes)"};
+  return host::ParseServiceToken(contents, "standard input");
 }
 
 // Whether the option was typed, rather than taken from the environment.
@@ -187,23 +211,15 @@ bool Typed(const CLI::App& app, const std::string& name) {
 
 // The options of one device and those of an inventory exclude each other.
 void CheckFleetOptions(const CLI::App& app, bool onInventory) {
-  for (const char* name : {"--host", "--port", "--token-file"}) {
+  for (const char* name : {"--host", "--port", "--token-file", "--audit-device"}) {
     if (onInventory && Typed(app, name))
       throw UsageError(std::string(name) + " names one device's service; with --on and in the dashboard the inventory "
                                            "names each device's");
   }
-  for (const char* name : {"--devices", "--parallel", "--audit-log"}) {
+  for (const char* name : {"--devices", "--parallel"}) {
     if (!onInventory && Typed(app, name))
       throw UsageError(std::string(name) + " is for the devices of an inventory: say which with --on");
   }
-}
-
-std::vector<InventoryDevice> SelectedDevices(const FleetOptions& fleet, const Environment& environment,
-                                             bool everyDeviceByDefault) {
-  const auto file = fleet.inventory.empty() ? DefaultInventoryFile(environment) : std::filesystem::path(fleet.inventory);
-  const auto inventory = LoadInventory(file);
-  if (fleet.selection.empty() && everyDeviceByDefault) return SelectDevices(inventory, {"all"});
-  return SelectDevices(inventory, fleet.selection);
 }
 
 std::unique_ptr<AuditLog> OpenAuditLog(const FleetOptions& fleet, const Environment& environment) {
@@ -219,6 +235,10 @@ std::chrono::milliseconds Timeout(double seconds) {
 }  // namespace
 
 int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  return RunMarvoxctl(arguments, std::cin, out, err);
+}
+
+int RunMarvoxctl(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err) {
   CLI::App app{"marvoxctl: remote control of a Marvox operator panel through its device service", "marvoxctl"};
   app.footer("Exit status: 0 done, 1 a negative outcome (such as the runtime not running), 2 a usage error,\n"
              "3 the conversation with the service failed (no connection, the token refused, a call the service\n"
@@ -235,7 +255,9 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
                  "%LOCALAPPDATA%\\marvox-remote)")
       ->envname("MARVOX_TOKEN_FILE");
   // A day at most: a far longer wait overflows the clock it is added to.
-  app.add_option("--timeout", connection.timeoutSeconds, "seconds to wait for the service; 0 waits without limit")
+  app.add_option("--timeout", connection.timeoutSeconds,
+                 "seconds by which the whole exchange with a device (connecting, hello, the call and its reply) "
+                 "must be over; 0 waits without limit")
       ->capture_default_str()
       ->check(CLI::Range(0.0, 86400.0));
   app.add_flag("--json", connection.json, "print the decoded answer as JSON");
@@ -253,9 +275,11 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
   DashboardOptions dashboard;
   bool dashboardChosen = false;
   AddDashboard(app, dashboard, dashboardChosen);
+  bool inventoryChosen = false;
+  AddInventory(app, inventoryChosen);
 
   const auto fail = [&](int status, const std::string& message) {
-    err << "marvoxctl: " << message << "\n";
+    err << "marvoxctl: " << tools::EscapedForTerminal(message) << "\n";
     if (connection.json) out << JsonText(FailureJson(message)) << "\n";
     return status;
   };
@@ -265,12 +289,13 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
   } catch (const CLI::ParseError& error) {
     return app.exit(error, out, err) == 0 ? kExitDone : kExitUsage;
   }
-  if (!chosen && !dashboardChosen) return fail(kExitUsage, "no remote call was chosen");
+  if (!chosen && !dashboardChosen && !inventoryChosen) return fail(kExitUsage, "no remote call was chosen");
 
   // Everything a usage error can be is found before any device is asked.
   const auto environment = ProcessEnvironment();
-  const bool onInventory = dashboardChosen || !fleet.selection.empty();
+  const bool onInventory = dashboardChosen || inventoryChosen || !fleet.selection.empty();
   std::optional<Plan> plan;
+  Inventory inventory;
   std::vector<InventoryDevice> devices;
   std::unique_ptr<AuditLog> audit;
   ListenAddress listen;
@@ -278,8 +303,16 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
     CheckFleetOptions(app, onInventory);
     if (dashboardChosen) listen = ParseListenAddress(dashboard.listen, dashboard.insecureListen);
     if (chosen) plan = MakePlan(*chosen, words);
-    if (onInventory) devices = SelectedDevices(fleet, environment, dashboardChosen);
-    if (dashboardChosen ? dashboard.allowActions : onInventory && plan->changesDevice && !fleet.dryRun)
+    if (onInventory) {
+      inventory = LoadInventory(fleet.inventory.empty() ? DefaultInventoryFile(environment)
+                                                        : std::filesystem::path(fleet.inventory));
+      const bool everyDevice = (dashboardChosen || inventoryChosen) && fleet.selection.empty();
+      devices = SelectDevices(inventory, everyDevice ? std::vector<std::string>{"all"} : fleet.selection);
+    }
+    // One device's changes are recorded only when asked, as a controller
+    // such as Ansible asks; the fleet's always.
+    const bool auditAsked = onInventory || !fleet.auditLog.empty() || !fleet.auditVia.empty();
+    if (dashboardChosen ? dashboard.allowActions : plan && plan->changesDevice && !fleet.dryRun && auditAsked)
       audit = OpenAuditLog(fleet, environment);
   } catch (const UsageError& error) {
     return fail(kExitUsage, error.what());
@@ -288,41 +321,30 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::ostream& out, s
   if (dashboardChosen) {
     return RunDashboard(dashboard, listen, devices, {fleet.parallel, Timeout(connection.timeoutSeconds), audit.get()}, out, err);
   }
+  if (inventoryChosen) {
+    PrintInventory(inventory, devices, connection.json, out);
+    return kExitDone;
+  }
   if (onInventory) {
     return RunFleet(*plan, devices,
                     {fleet.parallel, Timeout(connection.timeoutSeconds), connection.json, connection.trace,
-                     fleet.dryRun, audit.get()},
+                     fleet.dryRun, audit.get(), fleet.auditVia.empty() ? "fleet" : fleet.auditVia},
                     out, err);
   }
   if (fleet.dryRun) {
     out << plan->call << ", " << plan->request.size() << " bytes: " << tools::FormatHex(plan->request) << "\n";
     return kExitDone;
   }
-
-  Bytes reply;
-  try {
-    ServiceClient client(connection.host, connection.port, ReadToken(connection.tokenFile),
-                         Timeout(connection.timeoutSeconds));
-    if (connection.trace) err << "request " << plan->call << ", " << plan->request.size() << " bytes: "
-                              << tools::FormatHex(plan->request) << "\n";
-    try {
-      reply = client.Call(plan->call, plan->request);
-    } catch (const ClientFailure& error) {
-      throw ClientFailure(plan->call + ": " + error.what());
-    }
-    if (connection.trace) err << "reply, " << reply.size() << " bytes: " << tools::FormatHex(reply) << "\n";
-  } catch (const ClientFailure& error) {
-    return fail(kExitConnection, error.what());
-  }
-
-  const auto decoded = plan->decode(reply);
-  if (connection.json) out << JsonText(DecodedJson(plan->call, decoded, reply)) << "\n";
-  if (decoded.outcome == Outcome::Unexpected) {
-    err << "marvoxctl: " << decoded.words << "\n";
-    return kExitConnection;
-  }
-  if (!connection.json) out << decoded.words << "\n";
-  return decoded.outcome == Outcome::Done ? kExitDone : kExitNegative;
+  const auto address = connection.host + ":" + std::to_string(connection.port);
+  SingleDeviceRun run{{fleet.auditDevice.empty() ? address : fleet.auditDevice, connection.host, connection.port,
+                       connection.tokenFile, {}},
+                      ReadToken(connection.tokenFile, in),
+                      Timeout(connection.timeoutSeconds),
+                      connection.json,
+                      connection.trace,
+                      audit.get(),
+                      fleet.auditVia.empty() ? "marvoxctl" : fleet.auditVia};
+  return RunSingleDevice(*plan, run, out, err);
 }
 
 }  // namespace marvox::client

@@ -5,5 +5,5 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return marvox::client::RunMarvoxctl(arguments, std::cout, std::cerr);
+  return marvox::client::RunMarvoxctl(arguments, std::cin, std::cout, std::cerr);
 }

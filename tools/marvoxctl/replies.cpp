@@ -6,6 +6,7 @@
 #include "marvox/text/little_endian.h"
 #include "marvox/text/utf16.h"
 #include "marvox/wire/constants.h"
+#include "terminal_text.h"
 
 namespace marvox::client {
 namespace {
@@ -143,7 +144,7 @@ Decoded DecodeProfileText(Reply reply) {
   const auto length = Int32(reply);
   const auto text = TerminatedText(reply.subspan(4));
   if (!text || length < 0 || reply.size() != 4 + 2 * (static_cast<std::size_t>(length) + 1)) return Unexpected(reply);
-  return Done(*text, {{"value", *text}, {"length", length}});
+  return Done(tools::EscapedForTerminal(*text), {{"value", *text}, {"length", length}});
 }
 
 Decoded DecodeProfileNumber(Reply reply) {
@@ -165,7 +166,7 @@ Decoded DecodeRegistryGet(Reply reply) {
   const auto text = TerminatedText(reply.subspan(2));
   if (!text) return Unexpected(reply);
   const std::uint8_t digit = reply[1];
-  if (digit == '0') return Done(*text, {{"value", *text}, {"status", "0"}});
+  if (digit == '0') return Done(tools::EscapedForTerminal(*text), {{"value", *text}, {"status", "0"}});
   if ((digit == '1' || digit == '2') && text->empty())
     return Negative(RegistryStatusWords(digit, true), {{"status", std::string(1, static_cast<char>(digit))}});
   return Unexpected(reply);
@@ -202,8 +203,9 @@ Decoded DecodeProcessor(Reply reply) {
     }
   }
   if (texts.size() != 4) return Unexpected(reply);
-  const std::string system = texts[3].empty() ? "not Windows CE (no version text)" : texts[3];
-  return Done("processor: " + texts[0] + "\ncode: " + texts[1] + "\ncharacter set: " + texts[2] +
+  const auto shown = [&](std::size_t text) { return tools::EscapedForTerminal(texts[text]); };
+  const std::string system = texts[3].empty() ? "not Windows CE (no version text)" : shown(3);
+  return Done("processor: " + shown(0) + "\ncode: " + shown(1) + "\ncharacter set: " + shown(2) +
                   "\noperating system: " + system,
               {{"processor", texts[0]}, {"code", texts[1]}, {"characterSet", texts[2]}, {"operatingSystem", texts[3]}});
 }

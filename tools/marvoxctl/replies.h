@@ -17,6 +17,7 @@ enum class Outcome {
 
 struct Decoded {
   Outcome outcome = Outcome::Unexpected;
+  // Text of the device in it is escaped for the terminal; data holds it exactly.
   std::string words;
   nlohmann::json data = nlohmann::json::object();
 };

@@ -1,73 +1,53 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
 
-#include <asio.hpp>
-
+#include "client_failure.h"
+#include "deadline.h"
 #include "frames.h"
+#include "socket_stream.h"
 
 namespace marvox::client {
 
-// Why a conversation with the device service failed, for callers that
-// answer each reason in their own way.
-enum class FailureKind {
-  Unreachable,  // no connection could be made; system tells why
-  TimedOut,     // the service did not answer in time
-  Refused,      // the service sent an error frame; refusal holds its code
-  Broken,       // the connection was lost, or a frame broke the protocol
-  Cancelled,    // Cancel ended it
-};
-
-// The conversation with the device service failed: no connection, the token
-// refused, a protocol error, or no answer in time.
-struct ClientFailure : std::runtime_error {
-  explicit ClientFailure(const std::string& what, FailureKind kind = FailureKind::Broken, std::error_code system = {},
-                         std::optional<protocol::ErrorCode> refusal = std::nullopt)
-      : std::runtime_error(what), kind(kind), system(system), refusal(refusal) {}
-  FailureKind kind;
-  std::error_code system;
-  std::optional<protocol::ErrorCode> refusal;
-};
-
-// One connection to the device service, authenticated with the token.
+// One connection to the device service, authenticated with the token: the
+// protocol's frames over a SocketStream.
 class ServiceClient {
 public:
-  // No limit when timeout is zero.
+  // Each exchange that is given no deadline of its own (the connecting, a
+  // call) must be over within timeout; none when zero.
+  explicit ServiceClient(std::chrono::milliseconds timeout);
+  // Connected at once.
   ServiceClient(const std::string& host, std::uint16_t port, std::string_view token,
                 std::chrono::milliseconds timeout);
-  // Not connected yet: Connect makes the connection, which another thread
-  // may Cancel meanwhile.
-  explicit ServiceClient(std::chrono::milliseconds timeout);
-  void Connect(const std::string& host, std::uint16_t port, std::string_view token);
-  // The reply bytes of one remote call.
-  protocol::Bytes Call(std::string_view name, std::span<const std::uint8_t> request);
+
+  // Connects and says hello with the token; the service must welcome this
+  // client in the protocol's version. Another thread may Cancel meanwhile.
+  void Connect(const std::string& host, std::uint16_t port, std::string_view token,
+               const std::optional<Deadline>& deadline = std::nullopt);
+  // The reply bytes of one remote call: a reply longer than any that the
+  // call gives (wire::LongestReplyOf) is refused, unread.
+  protocol::Bytes Call(std::string_view name, std::span<const std::uint8_t> request,
+                       const std::optional<Deadline>& deadline = std::nullopt);
   // From any thread: the connecting or call under way (or the next one)
   // fails as cancelled.
-  void Cancel();
+  void Cancel() { stream_.Cancel(); }
   // Whether the connection still stands: the service has neither closed it
   // nor sent anything unasked (as it does when it ends an idle connection).
-  bool StillOpen();
+  bool StillOpen() { return stream_.StillOpen(); }
 
 private:
-  protocol::Frame ReadFrame();
-  void Write(const protocol::Bytes& frame);
-  template <typename Operation>
-  asio::error_code Await(Operation operation, const std::string& doing);
-  // Runs the started operations to their end, or fails when time runs out.
-  void Finish(const bool& finished, const std::string& doing);
+  void Begin(const std::optional<Deadline>& deadline);
+  // The next frame, when its body is at most longestBody bytes (an error
+  // frame may be as long as its message needs); what is longer is refused
+  // before its body is read. An error frame becomes a failure in its words.
+  protocol::Frame ReadFrame(std::uint32_t longestBody, const std::string& expected);
 
-  asio::io_context io_;
-  asio::ip::tcp::socket socket_;
+  SocketStream stream_;
   std::chrono::milliseconds timeout_;
-  std::string service_;
-  bool cancelled_ = false;  // on the thread that runs io_
 };
 
 }  // namespace marvox::client

@@ -23,6 +23,8 @@ inline constexpr std::size_t kHeaderBytes = 4;
 inline constexpr std::uint32_t kDefaultMaxFrame = 1u << 20;
 inline constexpr std::size_t kMaxNameBytes = 64;
 inline constexpr std::size_t kMaxTokenBytes = 256;
+// The longest message of an error frame that clients take.
+inline constexpr std::size_t kMaxErrorMessageBytes = 1024;
 // The length of the longest hello frame: kind, magic, version and token.
 inline constexpr std::uint32_t kMaxHelloFrame = 1 + kMagic.size() + 2 + kMaxTokenBytes;
 

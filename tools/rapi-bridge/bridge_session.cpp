@@ -42,7 +42,8 @@ std::optional<BridgeSettings> BridgeSession::LoadSettings() {
   return loaded.settings;
 }
 
-Outcome BridgeSession::Connect(const BridgeSettings& settings, client::ServiceClient& client) {
+Outcome BridgeSession::Connect(const BridgeSettings& settings, client::ServiceClient& client,
+                               const std::optional<client::Deadline>& deadline) {
   const auto tokenFile = settings.tokenFile.empty() ? host::DefaultServiceTokenFile() : settings.tokenFile;
   const auto token = host::ReadServiceToken(tokenFile);
   // No token to show is as good as one refused.
@@ -51,7 +52,7 @@ Outcome BridgeSession::Connect(const BridgeSettings& settings, client::ServiceCl
     report_("rapi.dll: " + token.problem);
   } else {
     try {
-      client.Connect(settings.host, settings.port, *token.token);
+      client.Connect(settings.host, settings.port, *token.token, deadline);
       outcome = kDone;
     } catch (const client::ClientFailure& failure) {
       report_(std::string("rapi.dll: ") + failure.what());
@@ -192,13 +193,15 @@ Outcome BridgeSession::Invoke(const InvokeRequest& request, std::uint32_t* reply
 Outcome BridgeSession::Converse(Client client, const BridgeSettings& settings, bool hadConnection,
                                 const std::string& function, const std::vector<std::uint8_t>& request,
                                 std::vector<std::uint8_t>& reply, Client& keep) {
+  // One deadline for the whole exchange: a connection made again, the call and its reply.
+  const auto deadline = client::Deadline::After(settings.timeout);
   // The service ends a connection that stays silent; it is made again before the call.
   if (client && !client->StillOpen()) client.reset();
   bool fresh = false;
   for (;;) {
     if (!client) {
       auto made = std::make_shared<client::ServiceClient>(settings.timeout);
-      const auto connected = Connect(settings, *made);
+      const auto connected = Connect(settings, *made, deadline);
       if (!connected.succeeded()) {
         // A lost connection that cannot be made again; a token refused says so itself.
         if (hadConnection && connected.lastError != kErrorAccessDenied) return Win32Failure(kErrorConnectionAborted);
@@ -208,7 +211,7 @@ Outcome BridgeSession::Converse(Client client, const BridgeSettings& settings, b
       fresh = true;
     }
     try {
-      reply = client->Call(function, request);
+      reply = client->Call(function, request, deadline);
       connectionResult_ = kOk;
       keep = std::move(client);
       return kDone;

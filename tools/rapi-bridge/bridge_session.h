@@ -72,8 +72,10 @@ private:
 
   // The settings of a new connection; reported when unusable.
   std::optional<BridgeSettings> LoadSettings();
-  // Reads the token and connects client; fills connectionResult_.
-  Outcome Connect(const BridgeSettings& settings, client::ServiceClient& client);
+  // Reads the token and connects client, by the deadline (by default, the
+  // settings' timeout from now); fills connectionResult_.
+  Outcome Connect(const BridgeSettings& settings, client::ServiceClient& client,
+                  const std::optional<client::Deadline>& deadline = std::nullopt);
   void ConnectInBackground(Client client, BridgeSettings settings);
   // The call on the connection, made again once where the service has ended
   // it for silence; keep is the connection afterwards (null when lost).

@@ -20,7 +20,9 @@
 //   port = 9870
 //   token-file = panel.token    ; relative to this file's folder; default:
 //                               ; the local service's token file
-//   timeout = 30                ; seconds of each wait for the service, 0: none
+//   timeout = 30                ; seconds: the deadline of each exchange with the
+//                               ; service (connecting and hello; a call and its
+//                               ; reply), 0: none
 //   modules = RemCtrl.dll, ...  ; more module file names to forward calls for
 namespace marvox::bridge {
 
@@ -34,7 +36,7 @@ struct BridgeSettings {
   std::filesystem::path tokenFile;
   // The module's own file name first.
   std::vector<std::u16string> moduleNames{std::u16string(kModuleFileName)};
-  // Zero: no limit.
+  // The deadline of each exchange with the service; zero: none.
   std::chrono::milliseconds timeout{30'000};
 };
 

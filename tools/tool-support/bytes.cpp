@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "marvox/text/utf16.h"
+#include "terminal_text.h"
 
 namespace marvox::tools {
 namespace {
@@ -60,21 +61,20 @@ std::string PrintableBytes(std::span<const std::uint8_t> bytes) {
 }
 
 std::string PrintableUtf16(std::span<const std::uint8_t> bytes) {
+  const auto units = text::FromUtf16Le(bytes, text::OddLastByte::Dropped);
+  if (const auto whole = text::ToUtf8(units)) return EscapedForTerminal(*whole);
+  // A surrogate without its pair is no character: shown by its number.
   std::string text;
-  for (const char16_t unit : text::FromUtf16Le(bytes, text::OddLastByte::Dropped)) {
-    if (unit == 0) {
-      text += "\\0";
-    } else if (unit == 9) {
-      text += "\\t";
-    } else if (unit < 0x20 || (unit >= 0xD800 && unit <= 0xDFFF)) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", unit);
-      text += escaped;
+  char escaped[16];
+  for (const char16_t unit : units) {
+    if (const auto one = text::ToUtf8(std::u16string_view(&unit, 1))) {
+      text += *one;
     } else {
-      text += text::ToUtf8(std::u16string_view(&unit, 1)).value_or("?");
+      std::snprintf(escaped, sizeof escaped, "\\u{%X}", static_cast<unsigned>(unit));
+      text += escaped;
     }
   }
-  return text;
+  return EscapedForTerminal(text);
 }
 
 }  // namespace marvox::tools

@@ -19,8 +19,9 @@ std::optional<std::vector<std::uint8_t>> EncodeFieldList(const std::vector<std::
 // The bytes as 8-bit text, with a dot for each byte that is not printable.
 std::string PrintableBytes(std::span<const std::uint8_t> bytes);
 
-// The bytes as UTF-16LE text (an odd last byte left out), zero units and
-// control units shown as \0, \t and \xNN.
+// The bytes as UTF-16LE text (an odd last byte left out), escaped for the
+// terminal (see EscapedForTerminal); a surrogate without its pair shows as
+// \u{DXXX}.
 std::string PrintableUtf16(std::span<const std::uint8_t> bytes);
 
 }  // namespace marvox::tools

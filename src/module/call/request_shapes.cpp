@@ -27,14 +27,10 @@ std::u16string TakeSinglePath(Platform& platform, Request request, std::size_t b
 
 std::vector<std::u16string> SplitFieldList(std::u16string_view units, std::size_t fieldCount) {
   std::vector<std::u16string> fields(fieldCount);
-  std::size_t index = 0;
-  for (const char16_t unit : units) {
-    if (index >= fieldCount) break;
-    if (unit == kTab) {
-      ++index;
-    } else {
-      fields[index] += unit;
-    }
+  for (std::size_t index = 0, start = 0; index < fieldCount && start <= units.size(); ++index) {
+    const std::size_t end = std::min(units.find(kTab, start), units.size());
+    fields[index].assign(units.substr(start, end - start));
+    start = end + 1;
   }
   return fields;
 }

@@ -11,10 +11,12 @@ namespace marvox::profile {
 
 FileText::FileText(std::u16string_view table) : wide_(false) {
   std::copy_n(table.begin(), std::min(table.size(), table_.size()), table_.begin());
-  asciiIsBytes_ = true;
-  for (std::size_t byte = 0; byte < table_.size(); ++byte) {
-    if (byte < 0x80 ? table_[byte] != byte : table_[byte] < 0x80) asciiIsBytes_ = false;
-  }
+  // Two plain loops, which the compiler does a vector at a time: this is
+  // asked at every open of an 8-bit file.
+  bool ascii = true;
+  for (std::size_t byte = 0; byte < 0x80; ++byte) ascii &= table_[byte] == byte;
+  for (std::size_t byte = 0x80; byte < table_.size(); ++byte) ascii &= table_[byte] >= 0x80;
+  asciiIsBytes_ = ascii;
 }
 
 std::size_t FileText::Find(const std::uint8_t* bytes, std::size_t units, char16_t unit) const {

@@ -57,19 +57,27 @@ bool CZelStdioFile::Open(const char16_t* fileName, std::uint32_t openFlags, CFil
     return true;
   }
 
-  bool mark = false;
-  bool wide = true;
-  {
+  // A file opened only for reading is opened once, and its first bytes come
+  // with the first block of the cache: no second open to tell the encoding,
+  // no seek past the mark. A writer opens it to read them first, as the
+  // handle it writes through may not read.
+  std::uint8_t first[2] = {0, 0};
+  std::uint32_t firstRead = 0;
+  if (writes) {
     CFile probe(Files());
     if (!probe.Open(fileName, openFlags & ~(modeWrite | modeReadWrite), error)) return false;
-    std::uint8_t first[2] = {0, 0};
-    const std::uint32_t read = probe.Read(first, 2);
-    mark = read == 2 && first[0] == kByteOrderMark[0] && first[1] == kByteOrderMark[1];
-    // Two non-zero bytes cannot begin UTF-16LE text below U+0100: 8-bit.
-    wide = mark || first[0] == 0 || first[1] == 0;
+    firstRead = probe.Read(first, 2);
     probe.Close();
+    if (!CFile::Open(fileName, openFlags, error)) return false;
+  } else {
+    if (!CFile::Open(fileName, openFlags, error)) return false;
+    Refill();
+    firstRead = std::min<std::uint32_t>(cacheCount_, 2);
+    std::copy_n(cache_.begin(), firstRead, first);
   }
-  if (!CFile::Open(fileName, openFlags, error)) return false;
+  const bool mark = firstRead == 2 && first[0] == kByteOrderMark[0] && first[1] == kByteOrderMark[1];
+  // Two non-zero bytes cannot begin UTF-16LE text below U+0100: 8-bit.
+  const bool wide = mark || first[0] == 0 || first[1] == 0;
   text_ = wide ? FileText() : FileText(CodePageTable(platform_));
   Seek(mark ? 2 : 0, begin);
   return true;

@@ -16,9 +16,10 @@ constexpr char16_t kFrom0x80[32] = {
 
 std::u16string DeviceSystemInfo::DecodeCodePageText(std::span<const std::uint8_t> bytes) {
   std::u16string text(bytes.size(), u'\0');
+  char16_t* into = text.data();
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const std::uint8_t byte = bytes[i];
-    text[i] = byte >= 0x80 && byte < 0xA0 ? kFrom0x80[byte - 0x80] : static_cast<char16_t>(byte);
+    into[i] = byte >= 0x80 && byte < 0xA0 ? kFrom0x80[byte - 0x80] : static_cast<char16_t>(byte);
   }
   return text;
 }

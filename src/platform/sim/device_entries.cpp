@@ -71,12 +71,12 @@ bool IsBelow(const std::vector<std::string>& names, const std::vector<std::strin
 // The volume that holds names, and the names below its folder.
 VolumePath Locate(const DeviceLayout& layout, std::vector<std::string> names) {
   VolumePath path;
-  path.host = layout.root;
+  path.host = layout.root.native();
   std::size_t skipped = 0;
   for (std::size_t i = 0; i < layout.volumes.size(); ++i) {
     if (!IsBelow(names, layout.volumes[i].names)) continue;
     path.volume = i + 1;
-    path.host = layout.volumes[i].host;
+    path.host = layout.volumes[i].host.native();
     skipped = layout.volumes[i].names.size();
     break;
   }
@@ -142,12 +142,21 @@ void SyncFolder(int folder) {
   if (synced) fsync(synced.get());
 }
 
-FileError EnterVolume(const DeviceLayout& layout, std::u16string_view devicePath, VolumePath& path) {
+FileError LocateVolume(const DeviceLayout& layout, std::u16string_view devicePath, VolumePath& path) {
   auto names = SplitDevicePath(devicePath);
   if (!names) return FileError::BadPath;
   path = Locate(layout, std::move(*names));
+  return FileError::None;
+}
+
+FileError EnterVolume(VolumePath& path) {
   path.root = Descriptor(open(path.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   return path.root ? FileError::None : FolderErrorOf(errno);
+}
+
+FileError EnterVolume(const DeviceLayout& layout, std::u16string_view devicePath, VolumePath& path) {
+  if (const auto error = LocateVolume(layout, devicePath, path); error != FileError::None) return error;
+  return EnterVolume(path);
 }
 
 FileError FindEntry(VolumePath path, DeviceEntry& entry, MissingFolders missing) {

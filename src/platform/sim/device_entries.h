@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "descriptor.h"
-#include "device_layout.h"
+#include "device_view.h"
 #include "marvox/platform/files.h"
 
 // Device paths are resolved one name at a time through open folders, from
@@ -15,17 +15,22 @@
 // device can use.
 namespace marvox::sim {
 
-// A device path taken to its volume: the volume's folder, open, and the
-// names of the path below it.
+// A device path taken to its volume: the volume's folder (open once
+// entered), and the names of the path below it.
 struct VolumePath {
   Descriptor root;
   std::size_t volume = 0;  // 0 for the device's root, else one more than its index in the layout
-  std::filesystem::path host;
+  std::string host;        // the volume's host folder, not taken apart as a path: every open needs it
   std::vector<std::string> names;
 };
 
-// BadPath for a path that is none (see SplitDevicePath) or a volume whose
-// folder cannot be opened.
+// The volume of a device path, its folder not opened; BadPath for a path
+// that is none (see SplitDevicePath).
+platform::FileError LocateVolume(const DeviceLayout& layout, std::u16string_view devicePath, VolumePath& path);
+// The volume's folder of a located path, opened; BadPath when it cannot be.
+platform::FileError EnterVolume(VolumePath& path);
+// Both: BadPath for a path that is none or a volume whose folder cannot be
+// opened.
 platform::FileError EnterVolume(const DeviceLayout& layout, std::u16string_view devicePath, VolumePath& path);
 
 // A device path resolved to the folder that holds its last name.

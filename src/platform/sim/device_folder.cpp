@@ -73,10 +73,12 @@ void UseDevice(const fs::path& folder) {
   setenv(kDeviceVariable, fs::absolute(folder).c_str(), 1);
 }
 
-fs::path SelectedDeviceFolder() {
+std::string SelectedDeviceFolderText() {
   const char* named = std::getenv(kDeviceVariable);
-  return named && *named ? fs::path(named) : DefaultDeviceFolder();
+  return named && *named ? std::string(named) : DefaultDeviceFolder().native();
 }
+
+fs::path SelectedDeviceFolder() { return SelectedDeviceFolderText(); }
 
 // Only read: threads may ask at any time, while the environment is written
 // only by UseDevice, before any thread starts.

@@ -1,6 +1,5 @@
 #pragma once
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,10 +24,5 @@ struct DeviceLayout {
 // The layout that settings give the device in folder; a volume whose folder
 // is no device path below the root is left out.
 DeviceLayout LayoutOf(const std::filesystem::path& folder, const DeviceSettings& settings);
-
-// The layout of the device this process is on, created on first use; its
-// settings are read again only when they have changed. Nothing when there
-// is no device to be had.
-std::shared_ptr<const DeviceLayout> CurrentDeviceLayout();
 
 }  // namespace marvox::sim

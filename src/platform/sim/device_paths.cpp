@@ -42,6 +42,12 @@ std::string RunTimeFileName(std::u16string_view name) {
   return file;
 }
 
+std::string DeviceFolderFile(const std::string& folder, std::string_view name) {
+  std::string file;
+  file.reserve(folder.size() + 1 + name.size());
+  return file.append(folder).append(1, '/').append(name);
+}
+
 std::optional<fs::path> DeviceFolderIfAvailable() {
   try {
     return CurrentDeviceFolder();

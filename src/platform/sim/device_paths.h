@@ -16,6 +16,14 @@ std::optional<std::vector<std::string>> SplitDevicePath(std::u16string_view devi
 // % and two hex digits, so that no name leaves the folder it is meant for.
 std::string RunTimeFileName(std::u16string_view name);
 
+// The names of a device folder's own files.
+inline constexpr char kSettingsFileName[] = "device.conf";
+inline constexpr char kRegistryStoreFileName[] = "registry.sqlite";
+
+// A file of a device folder as text, the folder not taken apart as a path:
+// for what is looked at in every call.
+std::string DeviceFolderFile(const std::string& folder, std::string_view name);
+
 // The current device's folder, or nothing when it cannot be made.
 std::optional<std::filesystem::path> DeviceFolderIfAvailable();
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "device_paths.h"
 #include "marvox/host_platform/owner_only_files.h"
 #include "marvox/sim/device.h"
 
@@ -40,7 +41,7 @@ std::string VolumeFolder(const std::string& key) {
 
 }  // namespace
 
-std::filesystem::path SettingsFile(const std::filesystem::path& folder) { return folder / "device.conf"; }
+std::filesystem::path SettingsFile(const std::filesystem::path& folder) { return folder / kSettingsFileName; }
 
 // A missing or malformed setting keeps its default: the platform must go on
 // answering whatever the file holds.

@@ -63,31 +63,43 @@ FileError Opened(int descriptor, const platform::FileOpenMode& mode) {
   return FileError::None;
 }
 
+enum class ShortStep { GoesOn, Ends };
+
 // Repeats a read or write until all count bytes are through, the system
-// moves none (the end of the file, or a full disk), or it fails.
+// moves none (the end of the file, or a full disk), or it fails. A read also
+// ends at a step that moves fewer bytes than asked: on a file only its end
+// does that, and a read more would only find nothing.
 template <typename Step>
-FileError Transfer(std::size_t count, std::size_t& done, Step step) {
+FileError Transfer(std::size_t count, std::size_t& done, ShortStep shortStep, Step step) {
   done = 0;
   while (done < count) {
     const ssize_t moved = step(done);
     if (moved < 0 && errno == EINTR) continue;
     if (moved < 0) return FileErrorOf(errno);
     if (moved == 0) break;
+    const bool whole = static_cast<std::size_t>(moved) == count - done;
     done += static_cast<std::size_t>(moved);
+    if (!whole && shortStep == ShortStep::Ends) break;
   }
   return FileError::None;
 }
 
-// Opens a path given in the letter case of its names in one step: beneath
-// the volume's folder and through no link. ENOENT also when a name is there
-// in another letter case, which only a walk through the folders finds.
+// Opens a path given in the letter case of its names in one step, through no
+// link: from the volume's folder open as root, beneath it; or, with no root,
+// by the host path, where no link may lie above the volume's folder either.
+// ENOENT also when a name is there in another letter case, which only a walk
+// through the folders finds.
 int OpenAtOnce(const VolumePath& path, int flags) {
-  std::string relative;
-  for (const auto& name : path.names) relative += (relative.empty() ? "" : "/") + name;
+  std::string relative = path.root ? "" : path.host;
+  for (const auto& name : path.names) {
+    if (!relative.empty()) relative += '/';
+    relative += name;
+  }
   open_how how{};
   how.flags = static_cast<std::uint64_t>((flags & ~O_CREAT) | O_NOFOLLOW);
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  return static_cast<int>(syscall(SYS_openat2, path.root.get(), relative.c_str(), &how, sizeof how));
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | (path.root ? RESOLVE_BENEATH : 0);
+  const int from = path.root ? path.root.get() : AT_FDCWD;
+  return static_cast<int>(syscall(SYS_openat2, from, relative.c_str(), &how, sizeof how));
 }
 
 // A file without write permission is read-only on the device, and the device
@@ -103,14 +115,20 @@ FileError Untouchable(const DeviceEntry& entry) {
 
 }  // namespace
 
+// The volume's folder is opened only when its host path has a link in it,
+// or the path's names must be looked for.
 FileError DeviceFileSystem::Open(std::u16string_view path, platform::FileOpenMode mode, platform::FileHandle& file) {
   const auto layout = CurrentDeviceLayout();
   if (!layout) return FileError::BadPath;
   VolumePath target;
-  if (const auto error = EnterVolume(*layout, path, target); error != FileError::None) return error;
+  if (const auto error = LocateVolume(*layout, path, target); error != FileError::None) return error;
   if (target.names.empty()) return FileError::AccessDenied;  // a volume's folder
   const int flags = OpenFlags(mode);
   int descriptor = OpenAtOnce(target, flags);
+  if (descriptor < 0) {
+    if (const auto error = EnterVolume(target); error != FileError::None) return error;
+    descriptor = OpenAtOnce(target, flags);
+  }
   // Not there as named, or the system has no such call or refuses it (a
   // sandbox may): a walk through the folders.
   if (descriptor < 0 && (errno == ENOENT || errno == ENOSYS || errno == EPERM)) {
@@ -128,14 +146,14 @@ FileError DeviceFileSystem::Open(std::u16string_view path, platform::FileOpenMod
 }
 
 FileError DeviceFileSystem::Read(platform::FileHandle file, std::span<std::uint8_t> into, std::size_t& read) {
-  return Transfer(into.size(), read, [&](std::size_t done) {
+  return Transfer(into.size(), read, ShortStep::Ends, [&](std::size_t done) {
     return ::read(DescriptorOf(file), into.data() + done, into.size() - done);
   });
 }
 
 FileError DeviceFileSystem::Write(platform::FileHandle file, std::span<const std::uint8_t> bytes,
                                   std::size_t& written) {
-  return Transfer(bytes.size(), written, [&](std::size_t done) {
+  return Transfer(bytes.size(), written, ShortStep::GoesOn, [&](std::size_t done) {
     return ::write(DescriptorOf(file), bytes.data() + done, bytes.size() - done);
   });
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "device_paths.h"
+#include "marvox/sim/device.h"
 #include "marvox/sim/registry.h"
 #include "sim_platform.h"
 #include "registry_store.h"
@@ -23,7 +24,11 @@ RegistryStatus Guarded(Operation operation) noexcept {
 
 }  // namespace
 
+// One stat of the store file finds a store kept open; only one not open yet
+// needs the device, which is made when missing.
 RegistryStatus DeviceRegistry::CurrentStore(std::shared_ptr<RegistryStore>& store) {
+  store = KeptStoreIfOpen(DeviceFolderFile(SelectedDeviceFolderText(), kRegistryStoreFileName).c_str());
+  if (store) return platform::kRegistrySuccess;
   const auto folder = DeviceFolderIfAvailable();
   if (!folder) return platform::kRegistryIoFailed;
   return KeptStore(RegistryStoreFile(*folder), store);

@@ -1,6 +1,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "device_paths.h"
 #include "marvox/sim/registry.h"
 #include "marvox/text/utf16.h"
 #include "sqlite_statement.h"
@@ -22,7 +23,7 @@ std::u16string Utf16Of(const std::string& stored) { return text::FromUtf8(stored
 
 }  // namespace
 
-std::filesystem::path RegistryStoreFile(const std::filesystem::path& folder) { return folder / "registry.sqlite"; }
+std::filesystem::path RegistryStoreFile(const std::filesystem::path& folder) { return folder / kRegistryStoreFileName; }
 
 std::vector<StoredKey> ReadRegistryStore(const std::filesystem::path& file) {
   int opened = SQLITE_OK;

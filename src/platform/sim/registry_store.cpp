@@ -194,9 +194,9 @@ std::optional<StoredKeyId> PredefinedKeyId(platform::RegistryKey handle) {
   return std::nullopt;
 }
 
-std::optional<FileIdentity> IdentityOf(const fs::path& file) {
+std::optional<FileIdentity> IdentityOf(const char* file) {
   struct stat status {};
-  if (stat(file.c_str(), &status) != 0) return std::nullopt;
+  if (stat(file, &status) != 0) return std::nullopt;
   return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
@@ -221,7 +221,7 @@ private:
 std::shared_ptr<RegistryStore> RegistryStore::Open(const fs::path& file, platform::RegistryStatus& status) {
   auto connection = OpenConnection(file, status);
   if (!connection) return nullptr;
-  const auto identity = IdentityOf(file);
+  const auto identity = IdentityOf(file.c_str());
   if (!identity) {
     status = platform::kRegistryIoFailed;
     return nullptr;

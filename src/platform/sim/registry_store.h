@@ -44,7 +44,7 @@ struct FileIdentity {
   std::uint64_t device = 0, inode = 0;
   bool operator==(const FileIdentity&) const = default;
 };
-std::optional<FileIdentity> IdentityOf(const std::filesystem::path& file);
+std::optional<FileIdentity> IdentityOf(const char* file);
 
 class RegistryStore {
 public:
@@ -91,6 +91,9 @@ private:
 // made again) is a store of its own. Only the stores used last stay open:
 // one that is left behind closes once no key of it is open any more.
 platform::RegistryStatus KeptStore(const std::filesystem::path& file, std::shared_ptr<RegistryStore>& store);
+// The store in file when this process keeps it open already, which one stat
+// of the file tells; nothing otherwise.
+std::shared_ptr<RegistryStore> KeptStoreIfOpen(const char* file);
 
 // Copies the registry store of the device in folder into target (see
 // RegistryStore::CopyTo); false when either cannot be opened or written.

@@ -63,12 +63,6 @@ SecretFileCreation CreateSecretFile(const std::filesystem::path& file, std::stri
   return outcome;
 }
 
-bool IsSecretFile(const std::filesystem::path& file) {
-  struct stat info {};
-  if (lstat(file.c_str(), &info) != 0) return false;
-  return S_ISREG(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
-}
-
 std::filesystem::path ServiceStateFolder() { return sim::SelectedDeviceFolder(); }
 
 }  // namespace marvox::platform

@@ -1,29 +1,27 @@
 #include <algorithm>
 
-#include "device_paths.h"
-#include "marvox/sim/device.h"
+#include "device_view.h"
 #include "marvox/text/utf16.h"
 #include "sim_platform.h"
 
 namespace marvox::sim {
 
 bool DeviceSystemInfo::QueryVersion(platform::OsVersionRecord& record) {
-  const auto folder = DeviceFolderIfAvailable();
-  if (record.size != sizeof(platform::OsVersionRecord) || !folder) return false;
-  const auto settings = ReadSettings(*folder);
-  record.majorVersion = settings.osMajor;
-  record.minorVersion = settings.osMinor;
-  record.buildNumber = settings.osBuild;
-  record.platformId = settings.platformId;
+  const auto settings = CurrentDeviceSettings();
+  if (record.size != sizeof(platform::OsVersionRecord) || !settings) return false;
+  record.majorVersion = settings->osMajor;
+  record.minorVersion = settings->osMinor;
+  record.buildNumber = settings->osBuild;
+  record.platformId = settings->platformId;
   return true;
 }
 
 // The device answers only the platform type; like the device, it fails for
 // every other parameter and when no type is configured.
 bool DeviceSystemInfo::QuerySystemParameterText(std::uint32_t parameter, char16_t* buffer, std::uint32_t units) {
-  const auto folder = DeviceFolderIfAvailable();
-  if (parameter != platform::kSystemParameterPlatformType || !folder || !buffer || units == 0) return false;
-  const auto type = ReadSettings(*folder).platformType;
+  const auto settings = CurrentDeviceSettings();
+  if (parameter != platform::kSystemParameterPlatformType || !settings || !buffer || units == 0) return false;
+  const auto& type = settings->platformType;
   if (!type) return false;
   const auto typeText = text::FromUtf8(*type);
   if (!typeText || typeText->size() >= units) return false;

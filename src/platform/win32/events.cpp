@@ -18,9 +18,15 @@ bool IsSignalled(SystemHandle handle, std::chrono::milliseconds timeout) {
   return WaitForSingleObject(handle, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
 }
 
-bool IsOpenHandle(SystemHandle handle) {
+bool IsHandleOf(SystemHandle handle, SystemHandle object) {
   DWORD flags = 0;
-  return GetHandleInformation(handle, &flags) != 0;
+  if (GetHandleInformation(handle, &flags) == 0) return false;
+  // A closed handle's value is soon given to the next object made (the
+  // system's debug output makes one on first use): only the object tells.
+  using Compare = BOOL(WINAPI*)(HANDLE, HANDLE);
+  const auto compare = reinterpret_cast<Compare>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "CompareObjectHandles")));
+  return !compare || compare(handle, object);
 }
 
 SystemHandle DuplicateSystemHandle(SystemHandle handle) {

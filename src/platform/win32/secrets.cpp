@@ -11,6 +11,7 @@
 #include "marvox/host_platform/owner_only_files.h"
 #include "marvox/host_platform/secrets.h"
 #include "marvox/text/utf16.h"
+#include "opened_file.h"
 #include "owner_only_security.h"
 
 namespace marvox::platform {
@@ -64,17 +65,25 @@ SecretFileCreation CreateSecretFile(const std::filesystem::path& file, std::stri
   return outcome;
 }
 
-bool IsSecretFile(const std::filesystem::path& file) {
-  const DWORD attributes = GetFileAttributesW(file.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+namespace {
+
+// Whether the open file is the current user's and no one else's but the
+// system's own accounts may reach it.
+bool IsPrivate(HANDLE file) {
   auto user = CurrentUser();
+  PSID owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (user.empty() || GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                            &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+  if (user.empty() || GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                      &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
     return false;
   }
   const std::unique_ptr<void, decltype(&LocalFree)> owned(descriptor, &LocalFree);
+  const auto systemAccount = [](PSID sid) {
+    return IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
+  };
+  // An administrator's files may be owned by the administrators' group.
+  if (!owner || !(EqualSid(owner, SidOf(user)) || systemAccount(owner))) return false;
   // No list at all lets everyone in.
   if (!dacl) return false;
   for (DWORD index = 0; index < dacl->AceCount; ++index) {
@@ -82,12 +91,28 @@ bool IsSecretFile(const std::filesystem::path& file) {
     if (!GetAce(dacl, index, reinterpret_cast<void**>(&header))) return false;
     if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
     const PSID sid = &reinterpret_cast<ACCESS_ALLOWED_ACE*>(header)->SidStart;
-    if (!EqualSid(sid, SidOf(user)) && !IsWellKnownSid(sid, WinLocalSystemSid) &&
-        !IsWellKnownSid(sid, WinBuiltinAdministratorsSid)) {
-      return false;
-    }
+    if (!EqualSid(sid, SidOf(user)) && !systemAccount(sid)) return false;
   }
   return true;
+}
+
+// Opened once, not through a link, and refused unless private.
+void OpenSecret(win32::OpenedFile& file) {
+  if (file.problem() == FileReading::Read && !IsPrivate(file.handle())) file.Refuse(FileReading::NotPrivate);
+}
+
+}  // namespace
+
+bool IsSecretFile(const std::filesystem::path& file) {
+  win32::OpenedFile opened(file, true);
+  OpenSecret(opened);
+  return opened.problem() == FileReading::Read;
+}
+
+BoundedRead ReadSecretFile(const std::filesystem::path& file, std::size_t maxBytes) {
+  win32::OpenedFile opened(file, true);
+  OpenSecret(opened);
+  return opened.Read(maxBytes);
 }
 
 std::filesystem::path ServiceStateFolder() {

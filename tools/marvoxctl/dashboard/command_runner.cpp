@@ -7,7 +7,7 @@ CommandRunner::~CommandRunner() {
 }
 
 bool CommandRunner::Run(const InventoryDevice& device, Plan plan,
-                        std::function<void(const Plan&, const Answer&)> done) {
+                        std::function<void(const Plan&, const AuditedAnswer&)> done) {
   const std::lock_guard lock(mutex_);
   for (auto command = running_.begin(); command != running_.end();) {
     if (!command->finished) {
@@ -20,8 +20,7 @@ bool CommandRunner::Run(const InventoryDevice& device, Plan plan,
   if (running_.size() >= kMaxCommandsAtOnce) return false;
   auto& command = running_.emplace_back();
   command.thread = std::thread([this, &device, &command, plan = std::move(plan), done = std::move(done)] {
-    const Plan* const plans[] = {&plan};
-    done(plan, AskDevice(device, plans, timeout_).front());
+    done(plan, AskAudited(audit_, "dashboard", device, plan, timeout_));
     const std::lock_guard finishing(mutex_);
     command.finished = true;
   });

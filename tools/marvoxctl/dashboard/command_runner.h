@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "fleet/device_answers.h"
+#include "fleet/audited_ask.h"
 
 // Runs the page's commands off the HTTP server's thread, each on a thread
 // of its own, so that a device that sits on a call holds up nothing but
@@ -17,7 +17,8 @@ inline constexpr std::size_t kMaxCommandsAtOnce = 64;
 
 class CommandRunner {
 public:
-  explicit CommandRunner(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+  // With an audit log, every command that changes a device is recorded.
+  CommandRunner(AuditLog* audit, std::chrono::milliseconds timeout) : audit_(audit), timeout_(timeout) {}
   // Waits for the commands under way.
   ~CommandRunner();
   CommandRunner(const CommandRunner&) = delete;
@@ -25,7 +26,7 @@ public:
 
   // Asks the device and gives its answer, on the command's thread; false,
   // asking nothing, when kMaxCommandsAtOnce are under way already.
-  bool Run(const InventoryDevice& device, Plan plan, std::function<void(const Plan&, const Answer&)> done);
+  bool Run(const InventoryDevice& device, Plan plan, std::function<void(const Plan&, const AuditedAnswer&)> done);
 
 private:
   struct Running {
@@ -33,6 +34,7 @@ private:
     bool finished = false;
   };
 
+  AuditLog* const audit_;
   const std::chrono::milliseconds timeout_;
   std::mutex mutex_;
   std::list<Running> running_;

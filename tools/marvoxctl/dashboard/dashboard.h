@@ -25,7 +25,7 @@ inline constexpr std::chrono::milliseconds kDashboardMaxTimeout{30000};
 
 struct DashboardRun {
   std::size_t parallel = 32;            // devices asked at once
-  std::chrono::milliseconds timeout{0};  // each wait for a device; zero or more: kDashboardMaxTimeout
+  std::chrono::milliseconds timeout{0};  // the deadline of each exchange with a device; zero or more: kDashboardMaxTimeout
   AuditLog* audit = nullptr;             // set when actions are allowed
 };
 

@@ -13,6 +13,7 @@
 #include "dashboard/request_guard.h"
 #include "marvox/host_platform/session_end.h"
 #include "marvox/text/utf16.h"
+#include "terminal_text.h"
 
 namespace marvox::client {
 namespace {
@@ -62,7 +63,7 @@ public:
         err_(err),
         board_(devices, std::chrono::milliseconds(static_cast<std::int64_t>(options.keepSeconds * 1000)), run.parallel,
                run.timeout),
-        commands_(run.timeout) {}
+        commands_(run.audit, run.timeout) {}
 
   HttpHandlers Handlers() {
     return {
@@ -117,8 +118,9 @@ private:
       Words words;
       SetWords(*chosen, json.value("fields", nlohmann::json::object()), words);
       const bool started = commands_.Run(*target, MakePlan(*chosen, words),
-                                         [this, target, command, respond](const Plan& plan, const Answer& answer) {
-                                           if (plan.changesDevice) Changed(*target, command, plan, answer);
+                                         [this, target, command, respond](const Plan& plan, const AuditedAnswer& asked) {
+                                           const auto& answer = asked.answer;
+                                           if (plan.changesDevice) Changed(*target, command, asked);
                                            auto reply = answer.json;
                                            reply["device"] = target->name;
                                            reply["command"] = command;
@@ -138,13 +140,12 @@ private:
   }
 
   // After a command that changed the device, or tried to: on the command's thread.
-  void Changed(const InventoryDevice& device, const std::string& command, const Plan& plan, const Answer& answer) {
+  void Changed(const InventoryDevice& device, const std::string& command, const AuditedAnswer& asked) {
     board_.Forget(device.name);
-    const bool recorded = run_.audit && run_.audit->Record("dashboard", device, plan, answer);
-    const auto said = "marvoxctl dashboard: " + device.name + " " + command;
+    const auto said = "marvoxctl dashboard: " + tools::EscapedForTerminal(device.name + " " + command);
     const std::lock_guard lock(errMutex_);
-    if (!recorded) err_ << said << " could not be recorded in the audit log\n";
-    err_ << said << ": " << StatusName(answer.status) << std::endl;
+    if (!run_.audit || !asked.recorded) err_ << said << " could not be recorded in the audit log\n";
+    err_ << said << ": " << StatusName(asked.answer.status) << std::endl;
   }
 
   const DashboardOptions& options_;

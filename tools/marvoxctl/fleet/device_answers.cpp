@@ -3,6 +3,7 @@
 #include "bytes.h"
 #include "marvox/host/service_token.h"
 #include "service_client.h"
+#include "terminal_text.h"
 
 namespace marvox::client {
 namespace {
@@ -30,8 +31,6 @@ Status StatusOf(const ClientFailure& failure, bool welcomed) {
   return Status::Failed;
 }
 
-Answer Failure(Status status, const std::string& message) { return {status, message, FailureJson(message), {}}; }
-
 }  // namespace
 
 std::string_view StatusName(Status status) {
@@ -56,21 +55,27 @@ nlohmann::json DecodedJson(const std::string& call, const Decoded& decoded, cons
 
 nlohmann::json FailureJson(const std::string& message) { return {{"outcome", "failed"}, {"message", message}}; }
 
+Answer Failure(Status status, const std::string& message) {
+  return {status, tools::EscapedForTerminal(message), FailureJson(message), {}};
+}
+
 std::string JsonText(const nlohmann::json& json) {
   return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::vector<Answer> AskDevice(const InventoryDevice& device, std::span<const Plan* const> plans,
-                              std::chrono::milliseconds timeout) {
+                              std::chrono::milliseconds timeout, const host::TokenFile* given) {
   std::vector<Answer> answers;
-  const auto token = host::ReadServiceToken(device.tokenFile);
+  const auto token = given ? *given : host::ReadServiceToken(device.tokenFile);
   if (!token.token) return std::vector<Answer>(plans.size(), Failure(Status::Failed, token.problem));
   try {
-    ServiceClient client(device.host, device.port, *token.token, timeout);
+    const auto deadline = Deadline::After(timeout);
+    ServiceClient client(timeout);
+    client.Connect(device.host, device.port, *token.token, deadline);
     for (const Plan* plan : plans) {
       Answer answer;
       try {
-        answer.reply = client.Call(plan->call, plan->request);
+        answer.reply = client.Call(plan->call, plan->request, deadline);
       } catch (const ClientFailure& failure) {
         answers.push_back(Failure(StatusOf(failure, true), plan->call + ": " + failure.what()));
         // A call the service did not run leaves the connection open for the next.

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "inventory.h"
+#include "marvox/host/service_token.h"
 #include "plans.h"
 
 // Asking one device of an inventory, as the fleet commands and the
@@ -21,7 +22,7 @@ std::string_view StatusName(Status status);
 
 struct Answer {
   Status status = Status::Failed;
-  // The decoded answer, or what failed, in words.
+  // The decoded answer, or what failed, in words (escaped for the terminal).
   std::string words;
   // What marvoxctl --json prints for the call alone.
   nlohmann::json json;
@@ -32,14 +33,17 @@ struct Answer {
 // data with the call, outcome, message and reply; and of a failure.
 nlohmann::json DecodedJson(const std::string& call, const Decoded& decoded, const Bytes& reply);
 nlohmann::json FailureJson(const std::string& message);
+// A call that failed, for this reason.
+Answer Failure(Status status, const std::string& message);
 // JSON on one line. Paths and names are the user's bytes: what is not UTF-8
 // shows as U+FFFD.
 std::string JsonText(const nlohmann::json& json);
 
 // The answers of the plans, asked in order over one connection with the
-// device's token; each wait for the service is bounded by timeout (none
-// when zero). A failed connection fails every plan alike.
+// device's token (read from its token file unless one is given); the whole
+// exchange (connecting, hello, every call and its reply) must be over within
+// timeout (none when zero). A failed connection fails every plan alike.
 std::vector<Answer> AskDevice(const InventoryDevice& device, std::span<const Plan* const> plans,
-                              std::chrono::milliseconds timeout);
+                              std::chrono::milliseconds timeout, const host::TokenFile* token = nullptr);
 
 }  // namespace marvox::client

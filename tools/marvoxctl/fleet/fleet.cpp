@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <optional>
 #include <sstream>
 
 #include "at_once.h"
+#include "audit_on_interrupt.h"
+#include "audited_ask.h"
 #include "bytes.h"
 #include "commands.h"
+#include "terminal_table.h"
+#include "terminal_text.h"
 
 namespace marvox::client {
 namespace {
@@ -19,32 +24,14 @@ std::string Address(const InventoryDevice& device) { return device.host + ":" + 
 
 std::size_t WidestName(const std::vector<InventoryDevice>& devices, std::size_t atLeast) {
   std::size_t width = atLeast;
-  for (const auto& device : devices) width = std::max(width, device.name.size());
+  for (const auto& device : devices) width = std::max(width, Columns(tools::EscapedForTerminal(device.name)));
   return width;
-}
-
-// Columns of a table: each cell but the last padded to its column's width;
-// the last cell's further lines start under it.
-void PrintRow(std::ostream& out, const std::vector<std::string>& cells, const std::vector<std::size_t>& widths) {
-  std::size_t indent = 0;
-  for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
-    out << cells[i] << std::string(widths[i] - std::min(widths[i], cells[i].size()) + 2, ' ');
-    indent += widths[i] + 2;
-  }
-  std::istringstream last(cells.back());
-  std::string line;
-  bool first = true;
-  while (std::getline(last, line)) {
-    out << (first ? "" : std::string(indent, ' ')) << line << "\n";
-    first = false;
-  }
-  if (first) out << "\n";
 }
 
 int PrintDryRun(const Plan& plan, const std::vector<InventoryDevice>& devices, const FleetRun& run, std::ostream& out) {
   const auto request = plan.request.empty() ? std::string("(no bytes)") : tools::FormatHex(plan.request);
   std::vector<std::size_t> widths = {WidestName(devices, 6), 7, plan.call.size()};
-  for (const auto& device : devices) widths[1] = std::max(widths[1], Address(device).size());
+  for (const auto& device : devices) widths[1] = std::max(widths[1], Columns(tools::EscapedForTerminal(Address(device))));
   if (!run.json) PrintRow(out, {"DEVICE", "ADDRESS", "CALL", "REQUEST"}, widths);
   for (const auto& device : devices) {
     if (run.json) {
@@ -58,41 +45,63 @@ int PrintDryRun(const Plan& plan, const std::vector<InventoryDevice>& devices, c
   return kExitDone;
 }
 
+// What a device's row prints, made as soon as it has answered: no answer
+// is kept whole until the table is printed.
+struct Row {
+  Status status = Status::Failed;
+  std::string shown;  // its line (or lines) on out
+  std::string trace;  // its request and reply on err, with --trace
+};
+
+Row MakeRow(const Plan& plan, const InventoryDevice& device, const Answer& answer, const FleetRun& run,
+            const std::vector<std::size_t>& widths) {
+  Row row{answer.status, {}, {}};
+  const auto name = tools::EscapedForTerminal(device.name);
+  if (run.trace) {
+    row.trace = name + ": request " + plan.call + ", " + std::to_string(plan.request.size()) +
+                " bytes: " + tools::FormatHex(plan.request) + "\n";
+    if (answer.status == Status::Done || answer.status == Status::Negative || !answer.reply.empty())
+      row.trace += name + ": reply, " + std::to_string(answer.reply.size()) + " bytes: " +
+                   tools::FormatHex(answer.reply) + "\n";
+  }
+  std::ostringstream shown;
+  if (run.json) {
+    auto json = answer.json;
+    json["device"] = device.name;
+    json["status"] = StatusName(answer.status);
+    shown << JsonText(json) << "\n";
+  } else {
+    PrintRow(shown, {device.name, std::string(StatusName(answer.status)), answer.words}, widths);
+  }
+  row.shown = shown.str();
+  return row;
+}
+
 }  // namespace
 
 int RunFleet(const Plan& plan, const std::vector<InventoryDevice>& devices, const FleetRun& run, std::ostream& out,
              std::ostream& err) {
   if (run.dryRun) return PrintDryRun(plan, devices, run, out);
-  std::vector<Answer> answers(devices.size());
+  const std::vector<std::size_t> widths = {WidestName(devices, 6), 13};
+  std::vector<Row> rows(devices.size());
   std::atomic<std::size_t> unrecorded = 0;
-  const Plan* const plans[] = {&plan};
-  ForEachAtOnce(devices.size(), run.parallel, [&](std::size_t index) {
-    answers[index] = std::move(AskDevice(devices[index], plans, run.timeout).front());
-    if (plan.changesDevice && run.audit && !run.audit->Record("fleet", devices[index], plan, answers[index]))
-      ++unrecorded;
-  });
+  AuditLog* const audit = plan.changesDevice ? run.audit : nullptr;
+  {
+    std::optional<AuditOnInterrupt> interrupts;
+    if (audit) interrupts.emplace(*audit);
+    ForEachAtOnce(devices.size(), run.parallel, [&](std::size_t index) {
+      const auto asked = AskAudited(audit, run.via, devices[index], plan, run.timeout);
+      if (!asked.recorded) ++unrecorded;
+      rows[index] = MakeRow(plan, devices[index], asked.answer, run, widths);
+    });
+  }
 
   std::array<std::size_t, kStatuses.size()> counts{};
-  const std::vector<std::size_t> widths = {WidestName(devices, 6), 13};
   if (!run.json) PrintRow(out, {"DEVICE", "OUTCOME", "ANSWER"}, widths);
-  for (std::size_t i = 0; i < devices.size(); ++i) {
-    const auto& answer = answers[i];
-    ++counts[static_cast<std::size_t>(answer.status)];
-    if (run.trace) {
-      err << devices[i].name << ": request " << plan.call << ", " << plan.request.size()
-          << " bytes: " << tools::FormatHex(plan.request) << "\n";
-      if (answer.status == Status::Done || answer.status == Status::Negative || !answer.reply.empty())
-        err << devices[i].name << ": reply, " << answer.reply.size() << " bytes: " << tools::FormatHex(answer.reply)
-            << "\n";
-    }
-    if (run.json) {
-      auto json = answer.json;
-      json["device"] = devices[i].name;
-      json["status"] = StatusName(answer.status);
-      out << JsonText(json) << "\n";
-    } else {
-      PrintRow(out, {devices[i].name, std::string(StatusName(answer.status)), answer.words}, widths);
-    }
+  for (const auto& row : rows) {
+    ++counts[static_cast<std::size_t>(row.status)];
+    err << row.trace;
+    out << row.shown;
   }
   if (!run.json) {
     out << devices.size() << (devices.size() == 1 ? " device: " : " devices: ");
@@ -101,10 +110,11 @@ int RunFleet(const Plan& plan, const std::vector<InventoryDevice>& devices, cons
   }
   if (unrecorded > 0)
     err << "marvoxctl: " << unrecorded << " of the calls could not be recorded in the audit log "
-        << run.audit->file().string() << "\n";
+        << tools::EscapedForTerminal(run.audit->file().string()) << "\n";
 
   const auto count = [&](Status status) { return counts[static_cast<std::size_t>(status)]; };
-  if (count(Status::Unreachable) + count(Status::TokenRefused) + count(Status::Failed) > 0) return kExitConnection;
+  if (unrecorded > 0 || count(Status::Unreachable) + count(Status::TokenRefused) + count(Status::Failed) > 0)
+    return kExitConnection;
   return count(Status::Negative) > 0 ? kExitNegative : kExitDone;
 }
 

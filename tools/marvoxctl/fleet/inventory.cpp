@@ -1,13 +1,12 @@
 #include "inventory.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include <toml++/toml.h>
 
 #include "frames.h"
+#include "marvox/host_platform/bounded_reads.h"
 #include "requests.h"
 
 namespace marvox::client {
@@ -21,11 +20,37 @@ std::string At(const fs::path& file, const toml::source_region& where) {
   return file.string() + " line " + std::to_string(where.begin.line) + ": ";
 }
 
+// Far more than any inventory holds; a path that is not a plain file (a
+// folder, a FIFO, a device, a pipe of the shell's <(...)) is not read.
+constexpr std::size_t kMaxInventoryBytes = 16u << 20;
+
 std::string ReadWhole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string text(std::istreambuf_iterator<char>(in), {});
-  if (!in.is_open() || in.bad()) throw UsageError("cannot read the inventory " + file.string());
-  return text;
+  auto read = platform::ReadPlainFile(file, kMaxInventoryBytes);
+  const auto refused = [&](const std::string& why) { return UsageError("the inventory " + file.string() + " " + why); };
+  switch (read.reading) {
+    case platform::FileReading::Read: return std::move(read.contents);
+    case platform::FileReading::Missing: throw refused("does not exist");
+    case platform::FileReading::NotPlainFile:
+    case platform::FileReading::NotPrivate:
+      throw refused("is not a plain file (a folder, a pipe or a device is not read as an inventory)");
+    case platform::FileReading::TooLarge: throw refused("is larger than an inventory is read (16 MiB)");
+    case platform::FileReading::Unreadable: break;
+  }
+  throw refused("cannot be read");
+}
+
+// A tag that is also a device's name would make --on NAME select both.
+void CheckTagsAreNoNames(const Inventory& inventory) {
+  std::set<std::string> names;
+  for (const auto& device : inventory.devices) names.insert(device.name);
+  for (const auto& device : inventory.devices) {
+    for (const auto& tag : device.tags) {
+      if (names.count(tag))
+        throw UsageError(inventory.file.string() + ": the device " + device.name + " has the tag " + tag +
+                         ", which is the name of the device " + tag + ": --on " + tag +
+                         " would select both; rename the tag or the device");
+    }
+  }
 }
 
 // One [devices.NAME] table.
@@ -83,6 +108,7 @@ Inventory LoadInventory(const fs::path& file) {
   }
   std::sort(inventory.devices.begin(), inventory.devices.end(),
             [](const auto& a, const auto& b) { return a.name < b.name; });
+  CheckTagsAreNoNames(inventory);
   return inventory;
 }
 

@@ -24,8 +24,9 @@ struct Inventory {
 };
 
 // Throws UsageError, naming the file and the line, for a file that cannot be
-// read or is not an inventory: a device without a token file, one named
-// "all", keys or values of the wrong kind.
+// read or is not an inventory: a path that is not a plain file of at most
+// 16 MiB, a device without a token file, one named "all", a tag that is
+// also a device's name, keys or values of the wrong kind.
 Inventory LoadInventory(const std::filesystem::path& file);
 
 // devices.toml in the user's configuration folder.

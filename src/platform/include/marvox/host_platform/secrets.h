@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include "marvox/host_platform/bounded_reads.h"
+
 // For the device service and its clients: secrets kept on the machine's own
 // file system, never on the device's.
 namespace marvox::platform {
@@ -19,9 +21,13 @@ enum class SecretFileCreation { Created, Existed, Failed };
 // an existing file is left as it is.
 SecretFileCreation CreateSecretFile(const std::filesystem::path& file, std::string_view contents);
 
-// Whether file is a plain file that no one but its owner (and the system's
-// own accounts) may read or write.
+// Whether file is a plain file of the current user that no one else (but
+// the system's own accounts) may read or write; a symbolic link is none.
 bool IsSecretFile(const std::filesystem::path& file);
+
+// The contents of such a file, at most maxBytes, checked and read through
+// one open file: NotPrivate for a file of another owner or open to others.
+BoundedRead ReadSecretFile(const std::filesystem::path& file, std::size_t maxBytes);
 
 // Where the device service keeps its state: the simulated device's folder;
 // on Windows the user's local application data folder, marvox-remote.

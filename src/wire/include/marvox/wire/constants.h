@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -43,5 +44,44 @@ inline constexpr std::u16string_view kStartTaskCommand = u"/start:";
 inline constexpr char16_t kProfileTemporaryFile[] = u"\\Windows\\QoboTemporary.tmp";
 inline constexpr std::u16string_view kProfileTemporaryName =
     std::u16string_view(kProfileTemporaryFile).substr(std::u16string_view(kProfileTemporaryFile).rfind(u'\\') + 1);
+
+// The longest reply each remote call can give (docs/calls.md), so that a
+// client takes no more from a service than the module could have answered.
+struct LongestReply {
+  std::string_view call;
+  std::uint32_t bytes;
+};
+inline constexpr LongestReply kLongestReplies[] = {
+    {"CeGetRemStatus", 2},
+    {"CeStopRuntime", 1},
+    {"CeReloadScreen", 1},
+    {"CePostMessage", 2},
+    {"CeStartRuntime", 2},
+    {"CeStartTask", 2},
+    {"CeEndTask", 2},
+    {"CeCheckTasksRunning", 2 + 256},                    // the answers of the first 256 names
+    {"CeMyGetPrivateProfileString", 4 + 2 * (255 + 1)},  // 255 units and their terminator
+    {"CeMyGetPrivateProfileInt", 4},
+    {"CeMyWritePrivateProfileString", 4},
+    {"CeGetRegValue", 2 + 256 + 2},  // the 256 bytes read, and a terminator
+    {"CeSetRegValue", 2},
+    {"CeSaveRegistry", 2},
+    // The three constants, then "WINCE -2147483648.-2147483648".
+    {"CeGetProcessor", 1 + 7 + 3 + 8 + 29 + 1},
+    {"CeGetUserDefaultLCID", 1 + 10 + 1},  // the decimal digits of 32 bits
+    {"CeGetDLLVersion", 4},
+    {"CeRegisterCOM", 2},
+};
+
+// The longest reply of the call; for a name that is none of them, the
+// longest reply of any.
+constexpr std::uint32_t LongestReplyOf(std::string_view call) {
+  std::uint32_t longest = 0;
+  for (const auto& reply : kLongestReplies) {
+    if (reply.call == call) return reply.bytes;
+    longest = std::max(longest, reply.bytes);
+  }
+  return longest;
+}
 
 }  // namespace marvox::wire

@@ -59,6 +59,8 @@ void UseDevice(const std::filesystem::path& folder);
 // The folder of the device this process is on: the one named by the
 // environment, else the embedded default. Nothing is created.
 std::filesystem::path SelectedDeviceFolder();
+// The same as the text that names it.
+std::string SelectedDeviceFolderText();
 
 // The device this process is on, created with default settings on first use.
 // The environment is read at each call, never written.

@@ -29,8 +29,10 @@ private:
 
 // Whether the object behind handle is signalled within timeout.
 bool IsSignalled(SystemHandle handle, std::chrono::milliseconds timeout);
-// Whether handle is an open handle of this process.
-bool IsOpenHandle(SystemHandle handle);
+// Whether handle is an open handle of this process to the same object as
+// object (another open handle of it); not when its value was closed and
+// given to another object since.
+bool IsHandleOf(SystemHandle handle, SystemHandle object);
 // A second handle of the same object, which keeps it alive; closed with CloseSystemHandle.
 SystemHandle DuplicateSystemHandle(SystemHandle handle);
 void CloseSystemHandle(SystemHandle handle);
