@@ -14,10 +14,12 @@ namespace marvox::testing {
 namespace fs = std::filesystem;
 
 ServiceBuild ThisServiceBuild() {
-  return {"ThisBuild", platform::ThisProgramFolder() / platform::ExecutableFileName("marvox-device"), {},
-          [](const fs::path& path) { return path.string(); },
+  const auto executable = [](const std::string& base) {
+    return platform::ThisProgramFolder() / platform::ExecutableFileName(base);
+  };
+  return {"ThisBuild", executable("marvox-device"), {}, [](const fs::path& path) { return path.string(); },
           [](const std::string& base) { return platform::ThisProgramFolder() / platform::SharedLibraryFileName(base); },
-          [](const std::string& base) { return platform::ThisProgramFolder() / platform::ExecutableFileName(base); }};
+          executable, [executable](const std::string& base) { return ProgramStart{executable(base), {}}; }};
 }
 
 std::optional<ServiceBuild> WineServiceBuild() {
@@ -31,10 +33,14 @@ std::optional<ServiceBuild> WineServiceBuild() {
     for (auto& character : text) character = character == '/' ? '\\' : character;
     return text;
   };
-  return ServiceBuild{"WindowsBuildUnderWine", fs::path(MARVOX_SOURCE_DIR) / "cmake" / "wine-run.sh",
-                      {(build / "wine").string(), (build / "bin" / "marvox-device.exe").string()}, windowsPath,
+  const auto start = [build](const std::string& base) {
+    return ProgramStart{fs::path(MARVOX_SOURCE_DIR) / "cmake" / "wine-run.sh",
+                        {(build / "wine").string(), (build / "bin" / (base + ".exe")).string()}};
+  };
+  const auto service = start("marvox-device");
+  return ServiceBuild{"WindowsBuildUnderWine", service.file, service.words, windowsPath,
                       [build](const std::string& base) { return build / "bin" / (base + ".dll"); },
-                      [build](const std::string& base) { return build / "bin" / (base + ".exe"); },
+                      [build](const std::string& base) { return build / "bin" / (base + ".exe"); }, start,
                       // Wine turns the owner-only access list of a file it creates into Unix mode 0750,
                       // which a Linux client rightly refuses; the Linux side makes the token it reads.
                       true};

@@ -12,6 +12,13 @@
 
 namespace marvox::testing {
 
+// How a program is started: the file started and the words before the
+// program's own arguments.
+struct ProgramStart {
+  std::filesystem::path file;
+  std::vector<std::string> words;
+};
+
 // How to run one build of the device service: the program, the words before
 // its own arguments, and how it names a path of this machine.
 struct ServiceBuild {
@@ -22,6 +29,8 @@ struct ServiceBuild {
   // A shared library and a program of the same build, by their base names.
   std::function<std::filesystem::path(const std::string&)> library;
   std::function<std::filesystem::path(const std::string&)> executable;
+  // How a program of the build, by its base name, is started.
+  std::function<ProgramStart(const std::string&)> start;
   // Whether the token file is made here before the service starts.
   bool tokenMadeHere = false;
 };
