@@ -26,9 +26,22 @@ function(marvox_add_gtest target)
     list(SUBLIST CMAKE_CROSSCOMPILING_EMULATOR 1 -1 runnerArguments)
     set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${runner} --googletest ${runnerArguments})
   endif()
+  marvox_discover_gtests(${target} PROPERTIES ${lock})
+endfunction()
+
+# Registers the cases of a GoogleTest executable registered already once
+# more, as PREFIX.<case>, those of FILTER (a --gtest_filter), with the
+# environment given (NAME=VALUE...): the same tests against another program.
+function(marvox_add_gtest_again target prefix filter)
+  marvox_discover_gtests(${target} TEST_PREFIX ${prefix}. TEST_FILTER ${filter} PROPERTIES ENVIRONMENT "${ARGN}")
+endfunction()
+
+function(marvox_discover_gtests target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "PROPERTIES")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     NO_PRETTY_TYPES NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT 300 ${lock})
+    ${ARG_UNPARSED_ARGUMENTS}
+    PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
 endfunction()

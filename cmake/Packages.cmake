@@ -15,11 +15,9 @@ endif()
 # packaging/notices each, for the header-only libraries compiled in, mbedTLS
 # (on Windows linked in statically) and, on Windows, the toolchain's runtime
 # linked in statically.
-set(MARVOX_NOTICES cli11 nlohmann-json asio tomlplusplus mbedtls)
+set(MARVOX_NOTICES cli11 nlohmann-json asio boost tomlplusplus mbedtls)
 if(WIN32)
   list(APPEND MARVOX_NOTICES mingw-w64-runtime winpthreads gcc-runtime)
-else()
-  list(APPEND MARVOX_NOTICES boost)
 endif()
 
 set(MARVOX_NOTICES_TEXT "")

@@ -287,7 +287,9 @@ TEST_P(DesktopToolTest, SaysWhatTheRemoteApiAnswers) {
   for (const auto& line : scenario().says) says.push_back(Replaced(line, go));
   EXPECT_EQ(std::vector<std::string>(run.lines.begin(), run.lines.end() - 1), says) << run.output;
   EXPECT_TRUE(run.lines.back().starts_with("blocks: ") && run.lines.back().ends_with(", 0 left")) << run.output;
-  if (scripted_ && scenario().token == Token::StalePin) EXPECT_EQ(scripted_->applicationRecords(), 0u);
+  if (scripted_ && scenario().token == Token::StalePin) {
+    EXPECT_EQ(scripted_->applicationRecords(), 0u);
+  }
 
   if (!serviceStarted()) return;
   const auto log = service().Log();

@@ -2,7 +2,11 @@
 against three simulated panels with their services and one address where
 nothing answers.
 
-  dashboard_browser_test.py --bin BUILD/bin --screenshot FILE
+  dashboard_browser_test.py --bin BUILD/bin [--screenshot FILE]
+                            [--windows-build WINDOWS-BUILD --wine-run WINE-RUN]
+
+With --windows-build the dashboard is the Windows build's marvoxctl.exe, run
+under Wine through WINE-RUN (cmake/wine-run.sh), over the same panels.
 
 Exits with 0 when every check passed, 1 when one failed, and 77 (skipped)
 when Chromium, its driver or Selenium is missing.
@@ -38,8 +42,9 @@ WAIT_SECONDS = 30
 class Dashboard:
     """The panels, the dashboard over them, and Chromium on its page."""
 
-    def __init__(self, bin_folder, folder):
+    def __init__(self, bin_folder, folder, windows):
         self.bin = bin_folder
+        self.windows = windows
         self.folder = folder
         self.audit_log = os.path.join(folder, "audit.log")
         self.fixture = subprocess.Popen(
@@ -48,15 +53,27 @@ class Dashboard:
         self.fleet = json.loads(self.fixture.stdout.readline())
         self.log = open(os.path.join(folder, "dashboard.err"), "w")
         self.process = subprocess.Popen(
-            [self.marvoxctl(), "--devices", self.fleet["inventory"], "--audit-log", self.audit_log, "dashboard",
-             "--listen", "127.0.0.1:0", "--allow-actions", "--keep-answers", "1"],
+            self.dashboard_program() + ["--devices", self.path_for_dashboard(self.fleet["inventory"]), "--audit-log",
+                                        self.path_for_dashboard(self.audit_log), "dashboard", "--listen",
+                                        "127.0.0.1:0", "--allow-actions", "--keep-answers", "1"],
             stdout=subprocess.PIPE, stderr=self.log, text=True)
+        # A Windows program's lines end in CR LF.
         self.url = self.process.stdout.readline().strip()
         self.authority = self.url.split("/")[2]
         self.browser = self.start_browser()
 
     def marvoxctl(self):
         return os.path.join(self.bin, "marvoxctl")
+
+    def dashboard_program(self):
+        if not self.windows:
+            return [self.marvoxctl()]
+        build, wine_run = self.windows
+        return [wine_run, os.path.join(build, "wine"), os.path.join(build, "bin", "marvoxctl.exe")]
+
+    def path_for_dashboard(self, path):
+        # Wine sees this machine's root as drive Z.
+        return "Z:" + os.path.abspath(path).replace("/", "\\") if self.windows else path
 
     def start_browser(self):
         options = webdriver.ChromeOptions()
@@ -138,10 +155,11 @@ class Dashboard:
 class DashboardInBrowserTest(unittest.TestCase):
     bin_folder = None
     screenshot = None
+    windows = None  # the Windows build and the program that runs it under Wine
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="marvox-dashboard-browser-")
-        self.dashboard = Dashboard(self.bin_folder, self.folder)
+        self.dashboard = Dashboard(self.bin_folder, self.folder, self.windows)
 
     def tearDown(self):
         self.dashboard.close()
@@ -208,22 +226,30 @@ class DashboardInBrowserTest(unittest.TestCase):
                          [("panel-01", "CeStartRuntime"), ("panel-01", "CeStopRuntime"),
                           ("panel-03", "CeMyWritePrivateProfileString")])
 
-        page.choose("panel-01")
-        page.wait_for("a settled table", lambda: page.cell("panel-01", "runtime") == "not running")
-        os.makedirs(os.path.dirname(os.path.abspath(self.screenshot)), exist_ok=True)
-        self.assertTrue(page.browser.save_screenshot(self.screenshot))
+        if self.screenshot:
+            page.choose("panel-01")
+            page.wait_for("a settled table", lambda: page.cell("panel-01", "runtime") == "not running")
+            os.makedirs(os.path.dirname(os.path.abspath(self.screenshot)), exist_ok=True)
+            self.assertTrue(page.browser.save_screenshot(self.screenshot))
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True, help="the build's bin folder")
-    parser.add_argument("--screenshot", required=True, help="where the page's screenshot is saved")
+    parser.add_argument("--screenshot", help="where the page's screenshot is saved")
+    parser.add_argument("--windows-build", help="the Windows build, whose dashboard is tested instead")
+    parser.add_argument("--wine-run", help="what runs a program of the Windows build under Wine")
     options = parser.parse_args()
     missing = [name for name, found in [("chromium", CHROMIUM), ("chromedriver", CHROMEDRIVER),
                                         ("python3-selenium", webdriver)] if not found]
     if missing:
         print("skipped: " + ", ".join(missing) + " missing (scripts/install-dependencies.sh installs them)")
         return SKIPPED
+    if options.windows_build:
+        if not os.path.exists(os.path.join(options.windows_build, "bin", "marvoxctl.exe")):
+            print("skipped: the Windows build's marvoxctl.exe has not been made (cmake --build --preset windows)")
+            return SKIPPED
+        DashboardInBrowserTest.windows = (os.path.abspath(options.windows_build), os.path.abspath(options.wine_run))
     DashboardInBrowserTest.bin_folder = os.path.abspath(options.bin)
     DashboardInBrowserTest.screenshot = options.screenshot
     result = unittest.main(argv=[sys.argv[0]], exit=False, verbosity=2).result

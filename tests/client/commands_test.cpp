@@ -120,17 +120,12 @@ TEST_F(CommandsTest, RawRequestNamesTheByteThatIsNotHex) {
   }
 }
 
-// Where the dashboard is to listen is checked before the inventory is read;
-// the Windows build says that it has none.
-TEST_F(CommandsTest, DashboardOfThisBuild) {
+// Where the dashboard is to listen is checked before the inventory is read.
+TEST_F(CommandsTest, DashboardListenAddressIsCheckedFirst) {
   const auto run = Marvoxctl({"--devices", HostPath(ScratchPath(u"none.toml")).string(), "dashboard", "--listen",
                               "192.0.2.1:9880"});
   EXPECT_EQ(run.status, kExitUsage);
-#ifdef _WIN32
-  EXPECT_NE(run.err.find("this build has no dashboard"), std::string::npos) << run.err;
-#else
   EXPECT_NE(run.err.find("not a loopback address"), std::string::npos) << run.err;
-#endif
 }
 
 // Against a running service: what the client sends shows in the answer.

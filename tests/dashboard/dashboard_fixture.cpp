@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include "marvox/host_platform/host_modules.h"
+#include <string_view>
 
 namespace marvox::testing {
 
@@ -18,15 +18,46 @@ std::string FileText(const fs::path& file) {
   return text.str();
 }
 
-DashboardProcess::DashboardProcess(const fs::path& folder, const fs::path& inventory, std::vector<std::string> options) {
+std::optional<DashboardProgram> ChosenDashboardProgram() {
+  const char* chosen = std::getenv("MARVOX_DASHBOARD_BUILD");
+  if (!chosen || std::string_view(chosen) != "windows-under-wine") {
+    const auto build = ThisServiceBuild();
+    return DashboardProgram{build.start("marvoxctl"), build.pathForService, false};
+  }
+  const auto build = WineServiceBuild();
+  if (!build || !fs::exists(build->executable("marvoxctl"))) return std::nullopt;
+  return DashboardProgram{build->start("marvoxctl"), build->pathForService, true};
+}
+
+std::unique_ptr<platform::HostProcess> StartDashboardProgram(const DashboardProgram& program,
+                                                             const std::vector<std::string>& arguments,
+                                                             const fs::path& output) {
+  auto words = program.start.words;
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return platform::HostProcess::Start(program.start.file, words, output);
+}
+
+DashboardProcess::DashboardProcess(const DashboardProgram& program, const fs::path& folder, const fs::path& inventory,
+                                   std::vector<std::string> options) {
   output_ = folder / "dashboard.out";
-  std::vector<std::string> arguments = {"--devices", inventory.string(), "--audit-log", (folder / "audit.log").string(),
-                                        "dashboard", "--listen", "127.0.0.1:0"};
+  std::vector<std::string> arguments = {"--devices", program.pathForProgram(inventory), "--audit-log",
+                                        program.pathForProgram(folder / "audit.log"), "dashboard", "--listen",
+                                        "127.0.0.1:0"};
   arguments.insert(arguments.end(), options.begin(), options.end());
-  process_ = platform::HostProcess::Start(platform::ThisProgramFolder() / "marvoxctl", arguments, output_);
+  process_ = StartDashboardProgram(program, arguments, output_);
   EXPECT_TRUE(process_);
-  EXPECT_TRUE(Eventually([&] { return FileText(output_).find('\n') != std::string::npos; })) << FileText(output_);
-  url_ = FileText(output_).substr(0, FileText(output_).find('\n'));
+  // Its address is the first line of its standard output; Wine may have
+  // said something on standard error before, into the same file, and a
+  // Windows program's lines end in CR LF.
+  const auto printed = [&] {
+    const auto text = FileText(output_);
+    const auto begin = text.find("http://");
+    const auto end = text.find_first_of("\r\n", begin);
+    return begin == std::string::npos || end == std::string::npos ? std::string() : text.substr(begin, end - begin);
+  };
+  EXPECT_TRUE(Eventually([&] { return !printed().empty(); })) << FileText(output_);
+  url_ = printed();
+  if (url_.empty()) return;
   const auto start = url_.find("//") + 2;
   authority_ = url_.substr(start, url_.find('/', start) - start);
   key_ = url_.substr(url_.find("key=") + 4);
@@ -59,6 +90,9 @@ nlohmann::json DashboardProcess::Command(const nlohmann::json& command, int expe
 
 void DashboardTest::SetUp() {
   DeviceTest::SetUp();
+  const auto program = ChosenDashboardProgram();
+  if (!program) GTEST_SKIP() << "the Windows build's marvoxctl.exe has not been made (cmake --build --preset windows)";
+  program_ = *program;
   folder_ = HostPath(ScratchPath(u"dashboard"));
   fleet_ = std::make_unique<SimulatedFleet>(folder_ / "fleet", 2);
   fleet_->AddUnreachable("ghost");
@@ -71,7 +105,7 @@ void DashboardTest::TearDown() {
 }
 
 DashboardProcess& DashboardTest::Start(std::vector<std::string> options) {
-  dashboard_ = std::make_unique<DashboardProcess>(folder_, fleet_->Inventory(), std::move(options));
+  dashboard_ = std::make_unique<DashboardProcess>(program_, folder_, fleet_->Inventory(), std::move(options));
   return *dashboard_;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "http_client.h"
 #include "marvox/host_platform/host_processes.h"
+#include "service_process.h"
 #include "simulated_fleet.h"
 #include "stand_in_runtime.h"
 #include "test_device.h"
@@ -19,11 +21,31 @@ namespace marvox::testing {
 
 std::string FileText(const std::filesystem::path& file);
 
+// The marvoxctl that serves the dashboard: this build's, or on Linux, with
+// MARVOX_DASHBOARD_BUILD=windows-under-wine, the Windows build's under Wine
+// over this build's panels.
+struct DashboardProgram {
+  ProgramStart start;
+  // How the program names a path of this machine.
+  std::function<std::string(const std::filesystem::path&)> pathForProgram;
+  bool underWine = false;
+};
+
+// The program chosen; nothing when it is the Windows build's and that build
+// has not been made.
+std::optional<DashboardProgram> ChosenDashboardProgram();
+
+// The program started with these arguments, its standard output and error
+// appended to output.
+std::unique_ptr<platform::HostProcess> StartDashboardProgram(const DashboardProgram& program,
+                                                             const std::vector<std::string>& arguments,
+                                                             const std::filesystem::path& output);
+
 // marvoxctl dashboard on a free loopback port, with the options given.
 class DashboardProcess {
 public:
-  DashboardProcess(const std::filesystem::path& folder, const std::filesystem::path& inventory,
-                   std::vector<std::string> options);
+  DashboardProcess(const DashboardProgram& program, const std::filesystem::path& folder,
+                   const std::filesystem::path& inventory, std::vector<std::string> options);
 
   const std::string& url() const { return url_; }
   const std::string& authority() const { return authority_; }
@@ -58,7 +80,9 @@ protected:
 
   DashboardProcess& Start(std::vector<std::string> options = {});
   std::filesystem::path AuditLog() const { return folder_ / "audit.log"; }
+  bool underWine() const { return program_.underWine; }
 
+  DashboardProgram program_;
   std::filesystem::path folder_;
   std::unique_ptr<SimulatedFleet> fleet_;
   std::unique_ptr<DashboardProcess> dashboard_;

@@ -5,7 +5,9 @@
 #include <sstream>
 
 #include "commands.h"
+#include "dashboard/dashboard.h"
 #include "dashboard_fixture.h"
+#include "marvox/host_platform/session_end.h"
 #include "sanitizers.h"
 #include "scripted_service.h"
 
@@ -67,7 +69,7 @@ TEST_F(DashboardTest, ShowsEachDeviceAndNeverAToken) {
   for (const auto* path : {"/", "/dashboard.js", "/dashboard.css"}) served += dashboard.Get(std::string(path) + "?key=" + dashboard.key())->body;
   for (std::size_t panel = 0; panel < fleet_->size(); ++panel) {
     EXPECT_EQ(served.find(fleet_->Service(panel).token()), std::string::npos);
-    EXPECT_EQ(served.find(fleet_->Service(panel).tokenFile().string()), std::string::npos);
+    EXPECT_EQ(served.find(fleet_->Service(panel).tokenFile().filename().string()), std::string::npos);
   }
   EXPECT_EQ(dashboard.Output().find(fleet_->Service(0).token()), std::string::npos);
 }
@@ -144,29 +146,56 @@ TEST_F(DashboardTest, ActionsAreAnsweredInTheDevicesWordsAndAudited) {
 // Every refresh asks every device again here; what the dashboard holds does
 // not grow with the refreshes.
 TEST_F(DashboardTest, ResidentMemoryStaysWithinATenthOverRefreshes) {
-  MARVOX_SIMULATED_DEVICE_ONLY("resident memory is read from /proc");
   if (testing::kUnderAddressSanitizer) GTEST_SKIP() << "resident memory tells nothing under AddressSanitizer, whose leak checker tells instead";
   auto& dashboard = Start({"--keep-answers", "0"});
-  const auto resident = [&] {
-    std::ifstream status("/proc/" + std::to_string(dashboard.process().Id()) + "/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return 0L;
-  };
+  const auto resident = [&] { return platform::ResidentBytes(dashboard.process().Id()).value_or(0); };
   for (int i = 0; i < 10; ++i) dashboard.Devices();
   const auto afterTen = resident();
   for (int i = 10; i < 100; ++i) dashboard.Devices();
   const auto afterHundred = resident();
-  ASSERT_GT(afterTen, 0);
-  EXPECT_LE(afterHundred, afterTen * 11 / 10) << afterTen << " kB after 10 refreshes";
+  ASSERT_GT(afterTen, 0u);
+  EXPECT_LE(afterHundred, afterTen * 11 / 10) << afterTen / 1024 << " KiB after 10 refreshes";
 }
 
-TEST_F(DashboardTest, StopsCleanlyWhenInterrupted) {
+enum class StopWay { Interrupt, Terminate, SessionEnd };
+
+struct Stopping {
+  const char* name;
+  StopWay way;
+};
+
+class DashboardStopTest : public DashboardTest, public ::testing::WithParamInterface<Stopping> {};
+
+// Ctrl+C and SIGTERM (a Linux SIGINT reaches a program under Wine as the
+// console's event), and on Windows the end of the user's session.
+TEST_P(DashboardStopTest, StopsCleanly) {
+  const auto way = GetParam().way;
+  if (way == StopWay::SessionEnd && testing::OnSimulatedDevice()) {
+    GTEST_SKIP() << (underWine() ? "only a program under Wine can end the session of one"
+                                 : "on Linux the session's end is SIGTERM");
+  }
+  if (way != StopWay::SessionEnd && !testing::OnSimulatedDevice())
+    GTEST_SKIP() << "Wine delivers no console events to a program it started";
+  if (way == StopWay::Terminate && underWine())
+    GTEST_SKIP() << "SIGTERM is not a Windows program's: Wine ends the program at once";
   auto& dashboard = Start();
-  dashboard.process().RequestStop(platform::StopRequest::Interrupt);
-  EXPECT_EQ(dashboard.process().WaitForExit(std::chrono::seconds(20)), client::kExitDone) << dashboard.Output();
+  if (way == StopWay::SessionEnd) {
+    EXPECT_TRUE(platform::EndSessionFor(client::DashboardSessionTitle(dashboard.port())));
+  } else {
+    dashboard.process().RequestStop(way == StopWay::Interrupt ? platform::StopRequest::Interrupt
+                                                              : platform::StopRequest::Terminate);
+  }
+  EXPECT_EQ(dashboard.process().WaitForExit(std::chrono::seconds(30)), client::kExitDone) << dashboard.Output();
+  EXPECT_NE(dashboard.Output().find("marvoxctl dashboard: stopped"), std::string::npos) << dashboard.Output();
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, DashboardStopTest,
+                         ::testing::ValuesIn(std::vector<Stopping>{
+                             {"Interrupted", StopWay::Interrupt},
+                             {"Terminated", StopWay::Terminate},
+                             {"AtTheSessionsEnd", StopWay::SessionEnd},
+                         }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace marvox

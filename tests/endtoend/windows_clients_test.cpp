@@ -25,13 +25,13 @@ class WindowsClientsTest : public testing::ServiceTest, public ::testing::WithPa
 protected:
   // The client with the service's address, naming tokenFile, in both ways
   // it reads them: its options (marvoxctl) and the environment (rapi.dll).
-  testing::ProgramRun Run(const testing::WineRun& wine, const std::filesystem::path& tokenFile) {
+  testing::ProgramRun Run(const testing::ProgramStart& wine, const std::filesystem::path& tokenFile) {
     const auto windowsFile = testing::WindowsPathOf(tokenFile);
     platform::SetEnvironmentValue("MARVOX_PORT", std::to_string(service().port()));
     platform::SetEnvironmentValue("MARVOX_TOKEN_FILE", windowsFile);
-    auto words = wine.prefix;
+    auto words = wine.words;
     words.insert(words.end(), GetParam().words.begin(), GetParam().words.end());
-    auto run = testing::RunProgram(wine.runner, words, std::chrono::minutes(2));
+    auto run = testing::RunProgram(wine.file, words, std::chrono::minutes(2));
     platform::SetEnvironmentValue("MARVOX_PORT", std::nullopt);
     platform::SetEnvironmentValue("MARVOX_TOKEN_FILE", std::nullopt);
     return run;

@@ -361,8 +361,8 @@ TEST_F(WindowsArchive, ItsTextSaysWhereEachFileGoes) {
 
 TEST_F(WindowsArchive, NoticesNameWhatIsLinkedInStatically) {
   const auto notices = testing::ReadFile(Unpacked(TopFolder() + "THIRD-PARTY-NOTICES.txt"));
-  for (const auto* named : {"CLI11", "nlohmann-json", "Asio", "toml++", "Mbed TLS", "MinGW-w64 runtime", "winpthreads",
-                           "GCC runtime"}) {
+  for (const auto* named : {"CLI11", "nlohmann-json", "Asio", "Boost.Beast", "toml++", "Mbed TLS", "MinGW-w64 runtime",
+                           "winpthreads", "GCC runtime"}) {
     EXPECT_NE(notices.find(named), std::string::npos) << named << " is not named:\n" << notices;
   }
 }

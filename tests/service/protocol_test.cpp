@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
          },
          ErrorCode::FrameTooLarge, true},
         {"HelloWithoutMagic", false,
-         [](const std::string& token, std::uint16_t version) {
+         [](const std::string& token, std::uint16_t) {
            Bytes body{'M', 'V', 'X', 'Q', 1, 0};
            body.insert(body.end(), token.begin(), token.end());
            return protocol::EncodeFrame(FrameKind::Hello, body);

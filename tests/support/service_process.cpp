@@ -28,10 +28,12 @@ std::optional<std::string> OptionIn(const std::vector<std::string>& arguments, s
 }  // namespace
 
 ServiceBuild ThisServiceBuild() {
-  return {"ThisBuild", platform::ThisProgramFolder() / platform::ExecutableFileName("marvox-device"), {},
-          [](const fs::path& path) { return path.string(); },
+  const auto executable = [](const std::string& base) {
+    return platform::ThisProgramFolder() / platform::ExecutableFileName(base);
+  };
+  return {"ThisBuild", executable("marvox-device"), {}, [](const fs::path& path) { return path.string(); },
           [](const std::string& base) { return platform::ThisProgramFolder() / platform::SharedLibraryFileName(base); },
-          [](const std::string& base) { return platform::ThisProgramFolder() / platform::ExecutableFileName(base); }};
+          executable, [executable](const std::string& base) { return ProgramStart{executable(base), {}}; }};
 }
 
 std::string WindowsPathOf(const fs::path& path) {
@@ -40,13 +42,13 @@ std::string WindowsPathOf(const fs::path& path) {
   return text;
 }
 
-std::optional<WineRun> UnderWine(const std::string& build, const std::string& program) {
+std::optional<ProgramStart> UnderWine(const std::string& build, const std::string& program) {
 #if defined(MARVOX_WINDOWS_BUILD_DIR) && defined(MARVOX_SOURCE_DIR)
   // Every program runs in the 64-bit build's Wine prefix, 32-bit ones too.
   const fs::path windows = MARVOX_WINDOWS_BUILD_DIR;
   const auto folder = build == "windows" ? windows : fs::path(MARVOX_SOURCE_DIR) / "build" / build;
   if (!fs::exists(folder / "bin" / program)) return std::nullopt;
-  return WineRun{fs::path(MARVOX_SOURCE_DIR) / "cmake" / "wine-run.sh",
+  return ProgramStart{fs::path(MARVOX_SOURCE_DIR) / "cmake" / "wine-run.sh",
                  {(windows / "wine").string(), (folder / "bin" / program).string()}};
 #else
   (void)build, (void)program;
@@ -57,10 +59,14 @@ std::optional<WineRun> UnderWine(const std::string& build, const std::string& pr
 std::optional<ServiceBuild> WineServiceBuild() {
   const auto service = UnderWine("windows", "marvox-device.exe");
   if (!service || !UnderWine("windows", "marvoxremote.dll")) return std::nullopt;
-  const auto bin = fs::path(service->prefix.back()).parent_path();
-  return ServiceBuild{"WindowsBuildUnderWine", service->runner, service->prefix, WindowsPathOf,
+  const auto bin = fs::path(service->words.back()).parent_path();
+  // The same runner and Wine prefix for every program of the build.
+  const auto start = [service = *service, bin](const std::string& base) {
+    return ProgramStart{service.file, {service.words.front(), (bin / (base + ".exe")).string()}};
+  };
+  return ServiceBuild{"WindowsBuildUnderWine", service->file, service->words, WindowsPathOf,
                       [bin](const std::string& base) { return bin / (base + ".dll"); },
-                      [bin](const std::string& base) { return bin / (base + ".exe"); },
+                      [bin](const std::string& base) { return bin / (base + ".exe"); }, start,
                       // Wine turns the owner-only access list of a file it creates into Unix mode 0750,
                       // which a Linux client rightly refuses; the Linux side makes the token it reads.
                       true};

@@ -13,6 +13,13 @@
 
 namespace marvox::testing {
 
+// How a program is started: the file started and the words before the
+// program's own arguments.
+struct ProgramStart {
+  std::filesystem::path file;
+  std::vector<std::string> words;
+};
+
 // How to run one build of the device service: the program, the words before
 // its own arguments, and how it names a path of this machine.
 struct ServiceBuild {
@@ -23,19 +30,16 @@ struct ServiceBuild {
   // A shared library and a program of the same build, by their base names.
   std::function<std::filesystem::path(const std::string&)> library;
   std::function<std::filesystem::path(const std::string&)> executable;
+  // How a program of the build, by its base name, is started.
+  std::function<ProgramStart(const std::string&)> start;
   // Whether the token file, with the key file and the pin, is made here
   // before the service starts.
   bool tokenMadeHere = false;
 };
 
 // On Linux, how to run a program of a Windows build ("windows", or the
-// 32-bit "windows-x86") under Wine, when that build has made it: the runner
-// and the words before the program's own arguments.
-struct WineRun {
-  std::filesystem::path runner;
-  std::vector<std::string> prefix;
-};
-std::optional<WineRun> UnderWine(const std::string& build, const std::string& program);
+// 32-bit "windows-x86") under Wine, when that build has made it.
+std::optional<ProgramStart> UnderWine(const std::string& build, const std::string& program);
 // A path of this machine as Wine's programs name it (drive Z is the root).
 std::string WindowsPathOf(const std::filesystem::path& path);
 

@@ -29,8 +29,16 @@ SilentListener::SilentListener() : state_(std::make_unique<State>()) {
   state_->thread = std::thread([state = state_.get()] { state->io.run(); });
 }
 
+// Under Wine closing the acceptor leaves its accept under way unended, and
+// an io_context that still has it waits for it without end: the accept is
+// cancelled, on the listener's thread, which then runs out of work.
 SilentListener::~SilentListener() {
-  state_->io.stop();
+  asio::post(state_->io, [state = state_.get()] {
+    asio::error_code ignored;
+    state->acceptor.cancel(ignored);
+    state->acceptor.close(ignored);
+    state->held.clear();
+  });
   state_->thread.join();
 }
 

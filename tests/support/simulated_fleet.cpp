@@ -125,11 +125,13 @@ void SimulatedFleet::AddWrongToken(const std::string& name) {
   WriteInventory();
 }
 
+// Token files are named from the inventory's folder, so that a client of
+// the Windows build under Wine finds them as well as one of this build.
 void SimulatedFleet::WriteInventory() const {
   std::ofstream out(inventory_, std::ios::trunc);
   for (const auto& entry : entries_) {
     out << "[devices." << Quoted(entry.name) << "]\nhost = \"127.0.0.1\"\nport = " << entry.port
-        << "\ntoken-file = " << Quoted(entry.tokenFile.string()) << "\ntags = [";
+        << "\ntoken-file = " << Quoted(fs::relative(entry.tokenFile, folder_).string()) << "\ntags = [";
     for (std::size_t i = 0; i < entry.tags.size(); ++i) out << (i ? ", " : "") << Quoted(entry.tags[i]);
     out << "]\n\n";
   }

@@ -299,11 +299,6 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::istream& in, st
   }
   if (!chosen && !dashboardChosen && !inventoryChosen) return fail(kExitUsage, "no remote call was chosen");
 
-#if !MARVOX_HAS_DASHBOARD
-  if (dashboardChosen)
-    return fail(kExitUsage, "this build has no dashboard yet; run the dashboard of the Linux build, which reaches these "
-                            "devices just as well");
-#endif
   // Everything a usage error can be is found before any device is asked.
   const auto environment = ProcessEnvironment();
   const bool onInventory = dashboardChosen || inventoryChosen || !fleet.selection.empty();
@@ -311,14 +306,10 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::istream& in, st
   Inventory inventory;
   std::vector<InventoryDevice> devices;
   std::unique_ptr<AuditLog> audit;
-#if MARVOX_HAS_DASHBOARD
   ListenAddress listen;
-#endif
   try {
     CheckFleetOptions(app, onInventory);
-#if MARVOX_HAS_DASHBOARD
     if (dashboardChosen) listen = ParseListenAddress(dashboard.listen, dashboard.insecureListen);
-#endif
     if (chosen) plan = MakePlan(*chosen, words);
     if (!onInventory && connection.plain) {
       if (const auto refusal = PlainRefusal(connection.host)) throw UsageError("--plain: " + *refusal);
@@ -338,11 +329,9 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::istream& in, st
     return fail(kExitUsage, error.what());
   }
 
-#if MARVOX_HAS_DASHBOARD
   if (dashboardChosen) {
     return RunDashboard(dashboard, listen, devices, {fleet.parallel, Timeout(connection.timeoutSeconds), audit.get()}, out, err);
   }
-#endif
   if (inventoryChosen) {
     PrintInventory(inventory, devices, connection.json, out);
     return kExitDone;

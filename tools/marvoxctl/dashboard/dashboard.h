@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,11 +29,16 @@ struct DashboardRun {
   AuditLog* audit = nullptr;             // set when actions are allowed
 };
 
-// Serves on the address (of options.listen) until interrupted (SIGINT,
-// SIGTERM); the first line on out is the page's address with its key.
-// Gives marvoxctl's exit status.
+// Serves on the address (of options.listen) until interrupted (Ctrl+C,
+// SIGTERM, on Windows Ctrl+Break) or until the user's session ends; the
+// first line on out is the page's address with its key. Gives marvoxctl's
+// exit status.
 int RunDashboard(const DashboardOptions& options, const ListenAddress& address,
                  const std::vector<InventoryDevice>& devices, DashboardRun run, std::ostream& out,
                  std::ostream& err);
+
+// The title under which the dashboard on port watches for the end of the
+// user's session, which tells it from other programs of the session.
+std::u16string DashboardSessionTitle(std::uint16_t port);
 
 }  // namespace marvox::client

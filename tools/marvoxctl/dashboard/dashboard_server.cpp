@@ -12,6 +12,7 @@
 #include "dashboard/listen_address.h"
 #include "dashboard/request_guard.h"
 #include "marvox/host_platform/session_end.h"
+#include "marvox/text/utf16.h"
 #include "terminal_text.h"
 
 namespace marvox::client {
@@ -168,9 +169,12 @@ int RunDashboard(const DashboardOptions& options, const ListenAddress& address,
         << "\n";
     return kExitConnection;
   }
-  // Stopped from now on, before anyone is told where it is.
+  // Stopped from now on, before anyone is told where it is: by the stop
+  // signals, and where the platform tells it, by the end of the session.
   const auto stopSignals = platform::StopSignals();
   server.StopOn(stopSignals);
+  const auto sessionEnd =
+      platform::SessionEndWatch::Start(DashboardSessionTitle(server.port()), [&server] { server.Stop(); });
   const auto authority = Authority(address.host, server.port());
   const RequestGuard guard(authority, server.port(), FreshDashboardKey());
   {
@@ -184,7 +188,12 @@ int RunDashboard(const DashboardOptions& options, const ListenAddress& address,
     server.Run(dashboard.Handlers());
   }
   err << "marvoxctl dashboard: stopped" << std::endl;
+  if (sessionEnd) sessionEnd->Stopped();
   return kExitDone;
+}
+
+std::u16string DashboardSessionTitle(std::uint16_t port) {
+  return u"marvoxctl dashboard, port " + text::FromAscii(std::to_string(port));
 }
 
 }  // namespace marvox::client
