@@ -52,8 +52,23 @@ ScriptedService::ScriptedService(Script script)
   thread_ = std::thread([this] { io_.run(); });
 }
 
+// Under Wine closing a socket leaves an accept under way unended, and an
+// io_context that still has it waits for it without end: the accept and the
+// peers' reads and pauses are cancelled on the service's thread, which then
+// runs out of work.
 ScriptedService::~ScriptedService() {
-  io_.stop();
+  asio::post(io_, [this] {
+    asio::error_code ignored;
+    acceptor_.cancel(ignored);
+    acceptor_.close(ignored);
+    for (const auto& held : peers_) {
+      const auto peer = held.lock();
+      if (!peer) continue;
+      peer->timer.cancel();
+      peer->socket.cancel(ignored);
+      peer->socket.close(ignored);
+    }
+  });
   thread_.join();
 }
 
@@ -71,6 +86,7 @@ void ScriptedService::Accept() {
   acceptor_.async_accept([this](const asio::error_code& error, asio::ip::tcp::socket socket) {
     if (error) return;
     auto peer = std::make_shared<Peer>(std::move(socket), tls_);
+    peers_.push_back(peer);
     {
       std::lock_guard guard(receivedLock_);
       received_.push_back(peer->received);

@@ -76,6 +76,7 @@ private:
   // What each connection's peer sent, kept after the connection ends.
   mutable std::mutex receivedLock_;
   std::vector<std::shared_ptr<protocol::Bytes>> received_;
+  std::vector<std::weak_ptr<Peer>> peers_;  // on the service's thread
   std::thread thread_;
 };
 
