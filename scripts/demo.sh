@@ -94,7 +94,7 @@ step runtime "install the stand-in runtime as \\Panel\\BIN\\Marvox.EXE"
 sim install-runtime --dir '\Panel'
 journal="$device/files/Panel/BIN/Marvox.EXE.journal"
 
-step service "start the device service on a free loopback port"
+step service "start the device service on a free loopback port: TLS 1.2, its certificate pinned by the token file"
 "$bin/marvox-device" serve --port 0 --port-file "$device/service.port" 2>"$device/service.log" &
 service=$!
 tries=0
@@ -105,7 +105,10 @@ until [ -s "$device/service.port" ]; do
 done
 MARVOX_PORT="$(cat "$device/service.port")"
 export MARVOX_PORT
-echo "listening on 127.0.0.1 port $MARVOX_PORT; marvoxctl takes the port from MARVOX_PORT, and the token from $device/service.token of MARVOX_DEVICE"
+sed -n 's/^[^ ]* marvox-device: \(listening on [^;]*\);.*/\1/p' "$device/service.log"
+echo "marvoxctl takes the port from MARVOX_PORT, and the token and the pin from $device/service.token of MARVOX_DEVICE:"
+printf '$ marvox-device fingerprint\n'
+"$bin/marvox-device" fingerprint
 
 # Waits until the runtime's status is $1 (0: running, 1: not running).
 await_runtime() {

@@ -13,7 +13,7 @@ const asio::ip::tcp::endpoint kAnyLoopbackPort{asio::ip::address_v4::loopback(),
 // The answer to a frame of that kind: a welcome for a hello, the version
 // reply for anything else.
 const Bytes& AnswerTo(std::uint8_t kind) {
-  static const Bytes kWelcome = protocol::EncodeWelcome();
+  static const Bytes kWelcome = protocol::EncodeWelcome(protocol::kPlainVersion);
   static const Bytes kReply = protocol::EncodeReply(Bytes{10, 0, 0, 0});
   return kind == static_cast<std::uint8_t>(FrameKind::Hello) ? kWelcome : kReply;
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "marvox/host_platform/host_processes.h"
@@ -10,17 +11,21 @@ namespace marvox::bench {
 
 // marvox-device serve of this build, started for a benchmark on a free
 // loopback port with a token and its log (standard error) in folder, at the
-// default log level as an operator runs it. Ended with the object.
+// default log level as an operator runs it: inside TLS, or in plain text
+// (serve --plain). Ended with the object.
 class RunningService {
 public:
-  explicit RunningService(const std::filesystem::path& folder);
+  RunningService(const std::filesystem::path& folder, bool plain);
   std::uint16_t port() const { return port_; }
   const std::string& token() const { return token_; }
+  // The pin of its certificate; none for a plain service.
+  const std::optional<std::string>& pin() const { return pin_; }
 
 private:
   std::unique_ptr<platform::HostProcess> process_;
   std::uint16_t port_ = 0;
   std::string token_;
+  std::optional<std::string> pin_;
 };
 
 }  // namespace marvox::bench

@@ -49,8 +49,8 @@ void DecodeBody(std::uint8_t kind, Input body) {
       return;
     }
     case FrameKind::Welcome:
-      if (const auto version = DecodeWelcome(body); version && *version == kVersion) {
-        Require(Encodes(EncodeWelcome(), FrameKind::Welcome, body), "a welcome does not encode back to its bytes");
+      if (const auto version = DecodeWelcome(body)) {
+        Require(Encodes(EncodeWelcome(*version), FrameKind::Welcome, body), "a welcome does not encode back to its bytes");
       }
       return;
     case FrameKind::Error:

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "marvox/host/secret_text.h"
 #include "marvox/host_platform/secrets.h"
 
 namespace marvox::host {
@@ -44,20 +45,10 @@ TokenFile EnsureServiceToken(const std::filesystem::path& file) {
 }
 
 TokenFile ReadServiceToken(const std::filesystem::path& file) {
-  const auto read = platform::ReadSecretFile(file, kMaxTokenFileBytes);
+  const auto read = ReadSecretText(file, "token file", kMaxTokenFileBytes);
   const auto refused = [&](const std::string& why) { return TokenFile{std::nullopt, std::nullopt, why}; };
-  switch (read.reading) {
-    case platform::FileReading::Read: break;
-    case platform::FileReading::Missing: return refused("there is no token file " + file.string());
-    case platform::FileReading::NotPlainFile:
-    case platform::FileReading::NotPrivate:
-      return refused("the token file " + file.string() + " is not a plain file that only its owner can read");
-    case platform::FileReading::TooLarge:
-      return refused("the token file " + file.string() + " is larger than a token file is (" +
-                     std::to_string(kMaxTokenFileBytes) + " bytes)");
-    case platform::FileReading::Unreadable: return refused("cannot read the token file " + file.string());
-  }
-  return ParseServiceToken(read.contents, "the token file " + file.string());
+  if (!read.text) return refused(read.problem);
+  return ParseServiceToken(*read.text, "the token file " + file.string());
 }
 
 TokenFile ParseServiceToken(std::string_view contents, const std::string& source) {

@@ -6,11 +6,13 @@
 #include <asio.hpp>
 
 #include "bytes.h"
+#include "certificate_pin.h"
 #include "desktop_tool.h"
 #include "frames.h"
 #include "marvox/host_platform/environment.h"
 #include "marvox/host_platform/secrets.h"
 #include "module_calls.h"
+#include "pins.h"
 #include "scripted_service.h"
 #include "service_fixture.h"
 #include "stand_in_runtime.h"
@@ -24,13 +26,16 @@ using protocol::Bytes;
 // What the tool reaches.
 enum class Service {
   Device,              // this build's device service
+  PlainDevice,         // the device service, started with --plain
   ModuleWithoutCalls,  // the device service with a library that exports none of the calls
   IdleOneSecond,       // the device service, which ends connections silent for a second
   None,                // nothing listens
   Silent,              // takes connections and never answers
   Scripted,            // a ScriptedService with the scenario's script
 };
-enum class Token { Service, Wrong, Missing };
+// The token file the tool is given: the service's; another token; none;
+// the service's token with a pin off by its last digit.
+enum class Token { Service, Wrong, Missing, StalePin };
 
 struct Scenario {
   const char* name;
@@ -108,6 +113,16 @@ std::vector<Scenario> Scenarios() {
       {"TokenRefused", Service::Device, {"init", "errors"},
        {"init: 0x80070005, last error 5", "errors: CeRapiGetError 0x80070005, CeGetLastError 5"}, {}, Token::Wrong},
       {"NoTokenFile", Service::Device, {"init"}, {"init: 0x80070005, last error 5"}, {}, Token::Missing},
+      // Another service at the address, with a certificate of its own: this panel's token is never shown.
+      {"AnotherPanelAtTheAddress", Service::Scripted, {"init", "errors"},
+       {"init: 0x80070005, last error 5", "errors: CeRapiGetError 0x80070005, CeGetLastError 5"}, {}, Token::StalePin},
+      // The two links, mismatched either way.
+      {"PlainServiceOfATlsBridge", Service::PlainDevice, {"init"}, {"init: 0x800704D4, last error 1236"}, {},
+       Token::Wrong},
+      {"TlsServiceOfAPlainBridge", Service::Device, {"init"}, {"init: 0x800704D4, last error 1236"},
+       "[bridge]\r\nplain = yes\r\n", Token::Service, {}, "this service speaks TLS"},
+      {"PlainServiceOfAPlainBridge", Service::PlainDevice, Steps({{"init"}, version, {"uninit"}}),
+       {kInitDone, kVersionDone, kUninitDone}, "[bridge]\r\nplain = yes\r\n"},
       {"SettingOutOfRange", Service::Device, {"init"}, {"init: 0x8007064A, last error 1610"},
        "[bridge]\r\nport = 99999\r\n"},
       {"EnvironmentOverTheSettingsFile", Service::Device, Steps({{"init"}, version, {"uninit"}}),
@@ -163,13 +178,13 @@ std::vector<Scenario> Scenarios() {
       {"AnswerOfAnotherKind", Service::Scripted, Steps({{"init"}, version, {"errors"}}),
        {kInitDone, "invoke CeGetDLLVersion: 0x800704D4, last error 1236",
         "errors: CeRapiGetError 0x800704D4, CeGetLastError 1236"},
-       {}, Token::Service, {.answers = {protocol::EncodeWelcome()}}},
+       {}, Token::Service, {.answers = {protocol::EncodeWelcome(protocol::kPlainVersion)}}},
       // Each byte of the reply comes within the timeout, the whole reply not: the timeout is the call's deadline.
       {"ReplyDrippedPastTheDeadline", Service::Scripted, Steps({{"init"}, version, {"uninit"}}),
        {kInitDone, "invoke CeGetDLLVersion: 0x800705B4, last error 1460", kUninitDone}, "[bridge]\r\ntimeout = 2\r\n",
        Token::Service, {.answers = {protocol::EncodeReply(Bytes{10, 0, 0, 0})}, .drip = std::chrono::milliseconds(300)}},
       {"WelcomeOfAnotherVersion", Service::Scripted, {"init"}, {"init: 0x800704D4, last error 1236"}, {},
-       Token::Service, {.welcome = Bytes{3, 0, 0, 0, 2, 2, 0}}},
+       Token::Service, {.welcome = Bytes{3, 0, 0, 0, 2, 3, 0}}},
       // No more than the call can answer is taken.
       {"ReplyLongerThanTheCallGives", Service::Scripted, Steps({{"init"}, version, {"uninit"}}),
        {kInitDone, "invoke CeGetDLLVersion: 0x800704D4, last error 1236", kUninitDone}, {}, Token::Service,
@@ -201,6 +216,7 @@ protected:
   std::uint16_t Reach() {
     switch (scenario().service) {
       case Service::Device: return StartService().port();
+      case Service::PlainDevice: return StartService({"--plain"}).port();
       case Service::IdleOneSecond: return StartService({"--idle-timeout", "1"}).port();
       case Service::ModuleWithoutCalls: {
         auto build = testing::ThisServiceBuild();
@@ -212,19 +228,21 @@ protected:
         asio::ip::tcp::acceptor closed(io, {asio::ip::address_v4::loopback(), 0});
         return closed.local_endpoint().port();
       }
-      case Service::Silent: scripted_ = std::make_unique<testing::ScriptedService>(testing::Script{std::nullopt}); break;
+      case Service::Silent: scripted_ = std::make_unique<testing::ScriptedService>(testing::Script{.welcomes = false}); break;
       case Service::Scripted: scripted_ = std::make_unique<testing::ScriptedService>(scenario().script); break;
     }
     return scripted_->port();
   }
 
   fs::path TokenFile() {
-    const bool realService = scenario().service == Service::Device || scenario().service == Service::IdleOneSecond ||
-                             scenario().service == Service::ModuleWithoutCalls;
+    const bool realService = serviceStarted();
     if (scenario().token == Token::Service && realService) return service().tokenFile();
     const auto file = Scratch(u"other.token");
     if (scenario().token == Token::Missing) return file;
-    EXPECT_NE(platform::CreateSecretFile(file, std::string(64, '0') + "\n"), platform::SecretFileCreation::Failed);
+    // Another token, pinning the certificate of whatever answers; or off by its last digit.
+    auto pin = realService && !service().plain() ? service().pin() : testing::ScriptedService::Pin();
+    if (scenario().token == Token::StalePin) pin = testing::OffByTheLastDigit(pin);
+    EXPECT_TRUE(pairing::WriteTokenFile(file, std::string(64, '0'), pin));
     return file;
   }
 
@@ -269,6 +287,9 @@ TEST_P(DesktopToolTest, SaysWhatTheRemoteApiAnswers) {
   for (const auto& line : scenario().says) says.push_back(Replaced(line, go));
   EXPECT_EQ(std::vector<std::string>(run.lines.begin(), run.lines.end() - 1), says) << run.output;
   EXPECT_TRUE(run.lines.back().starts_with("blocks: ") && run.lines.back().ends_with(", 0 left")) << run.output;
+  if (scripted_ && scenario().token == Token::StalePin) {
+    EXPECT_EQ(scripted_->applicationRecords(), 0u);
+  }
 
   if (!serviceStarted()) return;
   const auto log = service().Log();

@@ -49,6 +49,7 @@ TEST(BridgeSettingsTest, TheFileSetsEveryKey) {
       "token-file = panel-17.token\r\n"
       "timeout = 2.5\r\n"
       "modules = RemCtrl.dll; Marvox_CE.DLL ,\r\n"
+      "plain = no\r\n"
       "# done\r\n");
   ASSERT_TRUE(outcome.settings) << outcome.problem;
   EXPECT_EQ(outcome.settings->host, "panel-17");
@@ -58,13 +59,16 @@ TEST(BridgeSettingsTest, TheFileSetsEveryKey) {
   EXPECT_EQ(outcome.settings->timeout, milliseconds(2500));
   EXPECT_EQ(outcome.settings->moduleNames,
             (std::vector<std::u16string>{u"marvoxremote.dll", u"RemCtrl.dll", u"Marvox_CE.DLL"}));
+  EXPECT_FALSE(outcome.settings->plain);
 }
 
 TEST(BridgeSettingsTest, TheEnvironmentGoesOverTheFile) {
-  const auto outcome = Parse("[bridge]\nhost = panel-17\nport = 9871\ntoken-file = file.token\n",
-                             {{"MARVOX_HOST", "10.0.0.5"}, {"MARVOX_PORT", "9999"}, {"MARVOX_TOKEN_FILE", "env.token"}});
+  const auto outcome = Parse("[bridge]\nhost = panel-17\nport = 9871\ntoken-file = file.token\nplain = yes\n",
+                             {{"MARVOX_HOST", "127.0.0.1"}, {"MARVOX_PORT", "9999"}, {"MARVOX_TOKEN_FILE", "env.token"},
+                              {"MARVOX_PLAIN", "0"}});
   ASSERT_TRUE(outcome.settings) << outcome.problem;
-  EXPECT_EQ(outcome.settings->host, "10.0.0.5");
+  EXPECT_FALSE(outcome.settings->plain);
+  EXPECT_EQ(outcome.settings->host, "127.0.0.1");
   EXPECT_EQ(outcome.settings->port, 9999);
   // As the process names it, not beside the settings file.
   EXPECT_EQ(outcome.settings->tokenFile, fs::path("env.token"));
@@ -110,6 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
         {"EmptyHost", "[bridge]\nhost =\n", {}, "the host is empty"},
         {"ModuleNameWithAFolder", "[bridge]\nmodules = \\Windows\\RemCtrl.dll\n", {}, "is a path, not a file name"},
         {"MisspeltKey", "[bridge]\nprot = 9871\n", {}, "there is no setting prot"},
+        {"PlainNeitherYesNorNo", "[bridge]\nplain = maybe\n", {}, "plain is maybe, neither yes nor no"},
+        // The token would cross the network in the clear.
+        {"PlainToAnotherMachine", "[bridge]\nhost = panel-17\nplain = yes\n", {},
+         "plain = yes: plain text is spoken to this machine's loopback only"},
+        {"PlainOfTheEnvironmentToAnotherMachine", "[bridge]\nhost = 10.0.2.13\n", {{"MARVOX_PLAIN", "1"}},
+         "plain = yes: plain text is spoken to this machine's loopback only"},
         {"LineWithoutEquals", "[bridge]\nhost\n", {}, "no '=' in host"},
         {"NotText", "[bridge]\nhost = \xC3\x28\n", {}, "neither UTF-8 nor UTF-16"},
         {"Utf16UnpairedSurrogate", Utf16File(u"[bridge]\r\nhost = \xD800\r\n"), {}, "neither UTF-8 nor UTF-16"},

@@ -7,9 +7,11 @@
 
 #include <asio.hpp>
 
+#include "certificate_pin.h"
 #include "client_runs.h"
 #include "marvox/host/service_token.h"
 #include "marvox/text/utf16.h"
+#include "scripted_service.h"
 #include "service_fixture.h"
 #include "test_device.h"
 
@@ -54,7 +56,7 @@ TEST_F(CommandsTest, NoServiceIsAConnectionFailure) {
   EXPECT_EQ(missing.status, kExitConnection);
   EXPECT_NE(missing.err.find("there is no token file"), std::string::npos) << missing.err;
 
-  ASSERT_TRUE(host::EnsureServiceToken(tokenFile).token);
+  ASSERT_TRUE(pairing::WriteTokenFile(tokenFile, std::string(64, 'a'), testing::ScriptedService::Pin()));
   // A port that was free a moment ago.
   asio::io_context io;
   asio::ip::tcp::acceptor probe(io, {asio::ip::address_v4::loopback(), 0});

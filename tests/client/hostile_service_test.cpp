@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "certificate_pin.h"
 #include "commands.h"
 #include "frames.h"
-#include "marvox/host/service_token.h"
 #include "module_calls.h"
 #include "scripted_service.h"
 #include "test_device.h"
@@ -45,7 +45,7 @@ protected:
   void SetUp() override {
     DeviceTest::SetUp();
     tokenFile_ = HostPath(ScratchPath(u"service.token"));
-    ASSERT_TRUE(host::EnsureServiceToken(tokenFile_).token);
+    ASSERT_TRUE(pairing::WriteTokenFile(tokenFile_, std::string(64, 'a'), testing::ScriptedService::Pin()));
   }
 
   struct Run {
@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
          {.answers = {kVersionReply}, .drip = 350ms},
          {"--timeout", "2", "device", "version"}, client::kExitConnection, "", "timed out: it was not over within 2.0 s"},
         {"WelcomeOfAnotherVersionGetsNoCall",
-         {.welcome = Bytes{3, 0, 0, 0, 2, 2, 0}, .answers = {kVersionReply}},
-         {"device", "version"}, client::kExitConnection, "", "welcomed this client in protocol version 2", false},
+         {.welcome = Bytes{3, 0, 0, 0, 2, 3, 0}, .answers = {kVersionReply}},
+         {"device", "version"}, client::kExitConnection, "", "welcomed this client in protocol version 3", false},
         {"ReplyFarLongerThanTheCallGivesIsNotRead",
          {.answers = {protocol::EncodeReply(Bytes(8u << 20, 6))}},
          {"device", "info"}, client::kExitConnection, "", "where it owed a reply of CeGetProcessor (at most 49 bytes)"},

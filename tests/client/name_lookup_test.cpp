@@ -3,9 +3,11 @@
 #include <chrono>
 #include <fstream>
 
+#include "certificate_pin.h"
 #include "marvox/host/service_token.h"
 #include "marvox/host_platform/host_modules.h"
 #include "marvox/host_platform/host_processes.h"
+#include "scripted_service.h"
 #include "test_device.h"
 
 // A host name whose lookup never ends: marvoxctl in a network namespace of
@@ -35,7 +37,7 @@ TEST_F(NameLookupTest, ALookupThatOutlastsTheDeadlineTimesOutAtIt) {
   if (Shell("unshare --net --mount true", probe, 20s) != 0 || !fs::exists("/usr/bin/python3"))
     GTEST_SKIP() << "needs unshare with the right to make namespaces (root) and /usr/bin/python3";
   const auto token = Scratch(u"service.token");
-  ASSERT_TRUE(host::EnsureServiceToken(token).token);
+  ASSERT_TRUE(pairing::WriteTokenFile(token, std::string(64, 'a'), testing::ScriptedService::Pin()));
   // A query waits 30 s for its answer.
   const auto resolver = Scratch(u"resolv.conf"), hosts = Scratch(u"nsswitch.conf");
   std::ofstream(resolver) << "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n";

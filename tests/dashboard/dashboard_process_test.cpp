@@ -9,6 +9,7 @@
 #include "dashboard_fixture.h"
 #include "marvox/host_platform/session_end.h"
 #include "sanitizers.h"
+#include "scripted_service.h"
 
 namespace marvox {
 namespace {
@@ -71,6 +72,23 @@ TEST_F(DashboardTest, ShowsEachDeviceAndNeverAToken) {
     EXPECT_EQ(served.find(fleet_->Service(panel).tokenFile().filename().string()), std::string::npos);
   }
   EXPECT_EQ(dashboard.Output().find(fleet_->Service(0).token()), std::string::npos);
+}
+
+// Another service at a device's address, with a certificate of its own, is
+// told nothing of the dashboard's, and the page says what it is.
+TEST_F(DashboardTest, AnotherPanelAtADevicesAddressIsAWrongPanel) {
+  testing::ScriptedService impostor({.answers = {protocol::EncodeReply(protocol::Bytes{10, 0, 0, 0})}});
+  fleet_->AddSilent("impostor", impostor.port());
+  auto& dashboard = Start();
+  const auto devices = dashboard.Devices();
+  ASSERT_EQ(devices.size(), 4u) << devices.dump();
+  EXPECT_EQ(devices[1]["name"], "impostor");
+  EXPECT_EQ(devices[1]["state"], "wrong-panel") << devices[1].dump();
+  EXPECT_NE(devices[1]["problem"].get<std::string>().find("showed a certificate with the fingerprint " +
+                                                          testing::ScriptedService::Pin()),
+            std::string::npos)
+      << devices[1].dump();
+  EXPECT_EQ(impostor.applicationRecords(), 0u);
 }
 
 TEST_F(DashboardTest, WithoutAllowActionsThePageOnlyReads) {

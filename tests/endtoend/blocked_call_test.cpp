@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "tasks/task_channel.h"
+#include "client_runs.h"
 #include "replies.h"
 #include "requests.h"
 #include "service_client.h"
@@ -27,7 +28,7 @@ protected:
     ASSERT_TRUE(lock_);
     waiting_ = std::thread([this] {
       try {
-        client::ServiceClient client("127.0.0.1", service().port(), service().token(), 60s);
+        client::ServiceClient client("127.0.0.1", service().port(), testing::CredentialsOf(service()), 60s);
         reply_ = client.Call("CeCheckTasksRunning", client::CheckTasksRequest({"Pump"}));
       } catch (const std::exception& error) {
         failure_ = error.what();
@@ -58,7 +59,7 @@ protected:
 };
 
 TEST_F(BlockedCallTest, HoldsUpNoOtherConnection) {
-  client::ServiceClient other("127.0.0.1", service().port(), service().token(), 10s);
+  client::ServiceClient other("127.0.0.1", service().port(), testing::CredentialsOf(service()), 10s);
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(other.Call("CeGetDLLVersion", {}), (Bytes{10, 0, 0, 0}));
     EXPECT_EQ(other.Call("CeGetRemStatus", {}), (Bytes{6, 1}));
@@ -72,7 +73,8 @@ TEST_F(BlockedCallTest, HoldsUpNoOtherConnection) {
 // Replies on one connection keep the order of its calls: one sent behind a
 // call that waits waits with it.
 TEST_F(BlockedCallTest, CallSentBehindAWaitingOneIsAnsweredAfterIt) {
-  testing::FrameSocket client(service().port());
+  auto connection = service().Connect();
+  auto& client = *connection;
   ASSERT_TRUE(client.Hello(service().token()));
   auto both = protocol::EncodeCall("CeCheckTasksRunning", client::CheckTasksRequest({"Pump"}));
   const auto version = protocol::EncodeCall("CeGetDLLVersion", {});
@@ -91,7 +93,8 @@ TEST_F(BlockedCallTest, CallSentBehindAWaitingOneIsAnsweredAfterIt) {
 
 TEST_F(BlockedCallTest, StopLetsTheRunningCallFinish) {
   if (!testing::OnSimulatedDevice()) GTEST_SKIP() << "no console events under Wine";
-  testing::FrameSocket idle(service().port());
+  auto connection = service().Connect();
+  auto& idle = *connection;
   ASSERT_TRUE(idle.Hello(service().token()));
   service().process().RequestStop(platform::StopRequest::Terminate);
   EXPECT_EQ(testing::ErrorOf(idle.Read()), protocol::ErrorCode::ShuttingDown);

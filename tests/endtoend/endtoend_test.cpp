@@ -6,7 +6,9 @@
 
 #include <thread>
 
+#include "certificate_pin.h"
 #include "client_runs.h"
+#include "pins.h"
 #include "replies.h"
 #include "requests.h"
 #include "service_client.h"
@@ -288,7 +290,7 @@ TEST_P(EndToEndTest, SixteenClientsAtOnceGetTheirOwnReplies) {
         if (failures[i].empty()) failures[i] = what;
       };
       try {
-        client::ServiceClient connection("127.0.0.1", service().port(), service().token(), std::chrono::seconds(60));
+        client::ServiceClient connection("127.0.0.1", service().port(), testing::CredentialsOf(service()), std::chrono::seconds(60));
         const auto valueName = "client-" + std::to_string(i) + "-" + GetParam();
         const auto profile = DevicePath(u"client" + text::FromAscii(std::to_string(i)) + u".ini");
         for (int round = 0; round < kRounds; ++round) {
@@ -323,6 +325,26 @@ TEST_P(EndToEndTest, StopsCleanlyWhenInterrupted) {
   EXPECT_EQ(service().Stop(platform::StopRequest::Interrupt), 0) << service().Log();
   EXPECT_EQ(testing::ErrorOf(idle->Read()), protocol::ErrorCode::ShuttingDown);
   EXPECT_NE(service().Log().find("stopped"), std::string::npos) << service().Log();
+}
+
+// A token file whose pin differs in its last digit, as a copy made before
+// the panel was set up again would: refused before anything of the client's
+// is sent, the service's certificate and the pin both named.
+TEST_P(EndToEndTest, PinOffByItsLastDigitIsRefused) {
+  const auto pin = testing::OffByTheLastDigit(service().pin());
+  const auto tokenFile = HostPath(ScratchPath(u"stale.token"));
+  ASSERT_TRUE(pairing::WriteTokenFile(tokenFile, service().token(), pin));
+  std::ostringstream out, err;
+  const int status = client::RunMarvoxctl(
+      {"--port", std::to_string(service().port()), "--token-file", tokenFile.string(), "device", "version"}, out, err);
+  EXPECT_EQ(status, client::kExitConnection);
+  EXPECT_NE(err.str().find("showed a certificate with the fingerprint " + service().pin() +
+                           ", but the token file pins " + pin),
+            std::string::npos)
+      << err.str();
+  EXPECT_TRUE(testing::Eventually([&] { return service().Log().find("bad certificate") != std::string::npos; }))
+      << service().Log();
+  EXPECT_EQ(service().Log().find("authenticated"), std::string::npos) << service().Log();
 }
 
 std::vector<std::string> Builds() {

@@ -7,6 +7,7 @@
 #include "audit_records.h"
 #include "commands.h"
 #include "file_modes.h"
+#include "scripted_service.h"
 #include "simulated_fleet.h"
 #include "stand_in_runtime.h"
 #include "test_device.h"
@@ -15,6 +16,7 @@ namespace marvox {
 namespace {
 
 namespace fs = std::filesystem;
+using protocol::Bytes;
 using client::kExitConnection;
 using client::kExitDone;
 using client::kExitNegative;
@@ -82,7 +84,7 @@ TEST_F(FleetCommandsTest, ARowPerDeviceByNameThenTheSummary) {
   EXPECT_EQ(lines[3], "panel-02  done           module interface version 10");
   EXPECT_EQ(lines[4], "panel-03  done           module interface version 10");
   EXPECT_EQ(lines[5].substr(0, 25), "stranger  token refused  ") << run.out;
-  EXPECT_EQ(lines[6], "5 devices: 3 done, 0 negative, 1 unreachable, 1 token refused, 0 failed");
+  EXPECT_EQ(lines[6], "5 devices: 3 done, 0 negative, 1 unreachable, 1 token refused, 0 wrong-panel, 0 failed");
 }
 
 TEST_F(FleetCommandsTest, JsonIsAnObjectPerDeviceWithItsName) {
@@ -196,6 +198,29 @@ TEST_F(FleetCommandsTest, ChangesAreAuditedAndReadsAreNot) {
 }
 
 
+// An entry whose address another service answers, with a certificate of
+// its own: the row says so, and the impostor was sent nothing of the client's.
+TEST_F(FleetCommandsTest, AnotherPanelAtTheAddressIsAWrongPanelAndIsToldNothing) {
+  testing::ScriptedService impostor({.answers = {protocol::EncodeReply(Bytes{10, 0, 0, 0})}});
+  fleet_->AddSilent("impostor", impostor.port());
+  const auto run = Marvoxctl({"--on", "impostor,panel-01", "device", "version"});
+  EXPECT_EQ(run.status, kExitConnection) << run.out << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_EQ(lines[1].rfind("impostor  wrong-panel    the device service at 127.0.0.1 port " +
+                               std::to_string(impostor.port()) + " showed a certificate with the fingerprint " +
+                               testing::ScriptedService::Pin() + ", but the token file pins " + fleet_->Service(0).pin(),
+                           0),
+            0u)
+      << lines[1];
+  EXPECT_EQ(lines[3], "2 devices: 1 done, 0 negative, 0 unreachable, 0 token refused, 1 wrong-panel, 0 failed");
+  const auto json = Marvoxctl({"--json", "--on", "impostor", "device", "version"});
+  EXPECT_EQ(json.status, kExitConnection);
+  EXPECT_EQ(nlohmann::json::parse(json.out)["status"], "wrong-panel") << json.out;
+  EXPECT_EQ(impostor.calls(), 0u);
+  EXPECT_EQ(impostor.applicationRecords(), 0u);
+}
+
 // The audit log holds the values written: it is its user's alone, and so
 // are the folders made for it, while a log that is there already is left
 // as it is.
@@ -230,7 +255,8 @@ TEST_F(FleetCommandsTest, InventoryIsPrintedAsMarvoxctlReadsIt) {
                                                   {"host", "127.0.0.1"},
                                                   {"port", fleet_->Service(1).port()},
                                                   {"token-file", fleet_->Service(1).tokenFile().string()},
-                                                  {"tags", {"fleet", "even"}}}));
+                                                  {"tags", {"fleet", "even"}},
+                                                  {"plain", false}}));
 
   const auto even = Marvoxctl({"--json", "--on", "even", "inventory"});
   ASSERT_EQ(even.status, kExitDone) << even.err;

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "certificate_pin.h"
 #include "commands.h"
-#include "marvox/host/service_token.h"
 #include "marvox/host_platform/host_modules.h"
 #include "marvox/host_platform/host_processes.h"
 #include "module_calls.h"
@@ -35,7 +35,7 @@ protected:
   void SetUp() override {
     DeviceTest::SetUp();
     tokenFile_ = Scratch(u"panel.token");
-    ASSERT_TRUE(host::EnsureServiceToken(tokenFile_).token);
+    ASSERT_TRUE(pairing::WriteTokenFile(tokenFile_, std::string(64, 'a'), testing::ScriptedService::Pin()));
     auditLog_ = Scratch(u"audit.log");
   }
 
@@ -108,7 +108,7 @@ TEST_F(HostileDevicesTest, RepliesLongerThanTheCallGivesAreNotTaken) {
                           std::to_string(service.port()) + " announced a frame of 4194305 bytes"),
             std::string::npos)
       << lines[1].substr(0, 2000);
-  EXPECT_EQ(lines[17], "16 devices: 0 done, 0 negative, 0 unreachable, 0 token refused, 16 failed");
+  EXPECT_EQ(lines[17], "16 devices: 0 done, 0 negative, 0 unreachable, 0 token refused, 0 wrong-panel, 16 failed");
   EXPECT_LT(run.out.size(), 16u * 1024) << run.out.substr(0, 2000);
 }
 
@@ -137,7 +137,7 @@ TEST_F(HostileDevicesTest, ADeviceWhoseIntentCannotBeWrittenIsNotCalled) {
   const auto lines = Lines(out.str());
   ASSERT_EQ(lines.size(), 4u) << out.str();
   EXPECT_EQ(lines[1], "a       failed         CeSetRegValue: not sent: the audit log /dev/full could not record it");
-  EXPECT_EQ(lines[3], "2 devices: 0 done, 0 negative, 0 unreachable, 0 token refused, 2 failed");
+  EXPECT_EQ(lines[3], "2 devices: 0 done, 0 negative, 0 unreachable, 0 token refused, 0 wrong-panel, 2 failed");
 }
 
 // A run stopped while its calls are under way ends with their outcomes

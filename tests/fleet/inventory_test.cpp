@@ -47,6 +47,7 @@ tags = ["line2", "mixers"]
 
 [devices."filler 1"]
 token-file = "tokens/filler-1.token"
+plain = true
 )");
   const auto inventory = LoadInventory(file);
   ASSERT_EQ(inventory.devices.size(), 2u);
@@ -56,12 +57,14 @@ token-file = "tokens/filler-1.token"
   EXPECT_EQ(filler.port, 9870);
   EXPECT_EQ(filler.tokenFile, folder_ / "tokens" / "filler-1.token");  // beside the inventory
   EXPECT_TRUE(filler.tags.empty());
+  EXPECT_TRUE(filler.plain);
   const auto& mixer = inventory.devices[1];
   EXPECT_EQ(mixer.name, "mixer-3");
   EXPECT_EQ(mixer.host, "10.0.2.13");
   EXPECT_EQ(mixer.port, 9871);
   EXPECT_EQ(mixer.tokenFile, elsewhere);
   EXPECT_EQ(mixer.tags, (std::vector<std::string>{"line2", "mixers"}));
+  EXPECT_FALSE(mixer.plain);
 }
 
 TEST_F(InventoryFileTest, AnEmptyFileListsNoDevices) {
@@ -97,6 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"PortAsText", "[devices.a]\ntoken-file = \"t\"\nport = \"9870\"\n", "1: the device a: port must be"},
         {"EmptyHost", "[devices.a]\ntoken-file = \"t\"\nhost = \"\"\n", "1: the device a: host must be a text"},
         {"TagsNotTexts", "[devices.a]\ntoken-file = \"t\"\ntags = [\"x\", 2]\n", "1: the device a: tags must be"},
+        {"PlainNotABoolean", "[devices.a]\ntoken-file = \"t\"\nplain = \"yes\"\n", "1: the device a: plain must be true or false"},
+        // The token would cross the network in the clear.
+        {"PlainToAnotherMachine", "[devices.a]\ntoken-file = \"t\"\nhost = \"10.0.2.13\"\nplain = true\n",
+         "1: the device a: plain = true, but plain text is spoken to this machine's loopback only"},
         {"MisspeltKey", "[devices.a]\ntoken_file = \"t\"\n", "1: the device a has \"token_file\""},
         {"DeviceNotATable", "[devices]\na = 3\n", "2: the device a is not a table"},
         {"OtherTable", "[panels.a]\ntoken-file = \"t\"\n", "1: an inventory holds [devices.NAME] tables only"},

@@ -8,8 +8,10 @@
 #include <sstream>
 
 #include "audit_records.h"
+#include "certificate_pin.h"
 #include "commands.h"
 #include "marvox/host/service_token.h"
+#include "pins.h"
 #include "refused_port.h"
 #include "simulated_fleet.h"
 #include "test_device.h"
@@ -105,7 +107,9 @@ TEST_F(SingleDeviceTest, AnAuditedDeviceIsNamedByItsAddressUnlessNamed) {
 
 struct TokenInput {
   const char* name;
-  std::string input;  // standard input; FILE: the token file's contents, FILE-LINE: its first line alone
+  // Standard input; FILE: the token file's contents, FILE-LINE: its first line alone, OTHER-TOKEN: its
+  // contents with another token.
+  std::string input;
   int status;
   const char* said;   // on standard error
 };
@@ -114,8 +118,9 @@ class TokenFromInputTest : public SingleDeviceTest, public ::testing::WithParamI
 
 TEST_P(TokenFromInputTest, TokenFileDashIsReadFromStandardInput) {
   auto input = GetParam().input;
-  if (input.starts_with("FILE")) input = ReadAll(TokenFile());
+  if (input.starts_with("FILE") || input == "OTHER-TOKEN") input = ReadAll(TokenFile());
   if (GetParam().input == "FILE-LINE") input = input.substr(0, input.find('\n'));
+  if (GetParam().input == "OTHER-TOKEN") input = std::string(64, 'a') + input.substr(input.find('\n'));
   const auto run = Marvoxctl({"--port", Port(), "--token-file", "-", "device", "version"}, input);
   EXPECT_EQ(run.status, GetParam().status) << run.err;
   EXPECT_NE(run.err.find(GetParam().said), std::string::npos) << run.err;
@@ -125,16 +130,20 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, TokenFromInputTest,
     ::testing::ValuesIn(std::vector<TokenInput>{
         {"TheTokenFilesContents", "FILE", kExitDone, ""},
-        {"TheTokenWithoutItsLineEnd", "FILE-LINE", kExitDone, ""},
+        // The pin comes with the token, in the token file's second line.
+        {"TheTokenAlone", "FILE-LINE", kExitConnection,
+         "standard input holds no line that pins the service's certificate"},
         {"Nothing", "", kExitConnection, "standard input does not hold a token of 64 hex digits"},
-        {"AnotherToken", std::string(64, 'a') + "\n", kExitConnection, "the token was refused"},
+        {"AnotherToken", "OTHER-TOKEN", kExitConnection, "the token was refused"},
     }),
     [](const auto& info) { return info.param.name; });
 
 struct FailureStatus {
   const char* name;
   bool reachable;     // the panel's port, else one where nothing answers
-  bool ownToken;      // the panel's token file, else a fresh one
+  // The panel's token file, else a fresh token beside the panel's pin, or
+  // the panel's token beside another pin.
+  enum { Own, Fresh, OtherPin } token;
   const char* status;
 };
 
@@ -142,9 +151,12 @@ class FailureStatusTest : public SingleDeviceTest, public ::testing::WithParamIn
 
 TEST_P(FailureStatusTest, JsonOfAFailureCarriesTheFleetsStatusWord) {
   auto tokenFile = TokenFile();
-  if (!GetParam().ownToken) {
+  const auto& service = fleet_->Service(0);
+  if (GetParam().token != FailureStatus::Own) {
     tokenFile = HostPath(ScratchPath(u"stranger.token"));
-    ASSERT_TRUE(host::EnsureServiceToken(tokenFile).token);
+    ASSERT_TRUE(GetParam().token == FailureStatus::Fresh
+                    ? pairing::WriteTokenFile(tokenFile, *host::FreshToken(), service.pin())
+                    : pairing::WriteTokenFile(tokenFile, service.token(), testing::OffByTheLastDigit(service.pin())));
   }
   const testing::RefusedPort nothingThere;
   const auto port = GetParam().reachable ? Port() : std::to_string(nothingThere.port());
@@ -158,8 +170,9 @@ TEST_P(FailureStatusTest, JsonOfAFailureCarriesTheFleetsStatusWord) {
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailureStatusTest,
                          ::testing::ValuesIn(std::vector<FailureStatus>{
-                             {"NoServiceThere", false, true, "unreachable"},
-                             {"TokenRefused", true, false, "token refused"},
+                             {"NoServiceThere", false, FailureStatus::Own, "unreachable"},
+                             {"TokenRefused", true, FailureStatus::Fresh, "token refused"},
+                             {"AnotherCertificate", true, FailureStatus::OtherPin, "wrong-panel"},
                          }),
                          [](const auto& info) { return info.param.name; });
 

@@ -22,8 +22,7 @@ protected:
     ASSERT_EQ(client->Call("CeGetDLLVersion"), (Bytes{10, 0, 0, 0}));
     client->Send(protocol::EncodeCall("CeFormatDisk", {}));
     ASSERT_EQ(testing::ErrorOf(client->Read()), ErrorCode::UnknownCall);
-    testing::FrameSocket stranger(service().port());
-    ASSERT_FALSE(stranger.Hello(std::string(64, '0')));
+    ASSERT_FALSE(service().Connect()->Hello(std::string(64, '0')));
   }
 };
 
@@ -65,9 +64,9 @@ TEST_F(ServiceLogTest, LinesStayWholeWhenCallsRunAtOnce) {
   std::atomic<int> answered = 0;
   for (int i = 0; i < kClients; ++i) {
     clients.emplace_back([&] {
-      testing::FrameSocket client(service().port());
-      if (!client.Hello(service().token())) return;
-      for (int call = 0; call < kCalls; ++call) answered += client.Call("CeGetDLLVersion") == Bytes{10, 0, 0, 0};
+      auto client = service().Connect();
+      if (!client->Hello(service().token())) return;
+      for (int call = 0; call < kCalls; ++call) answered += client->Call("CeGetDLLVersion") == Bytes{10, 0, 0, 0};
     });
   }
   for (auto& client : clients) client.join();

@@ -4,6 +4,7 @@
 #include <list>
 #include <thread>
 
+#include "marvox/tls/configuration.h"
 #include "service_fixture.h"
 
 namespace marvox {
@@ -11,18 +12,34 @@ namespace {
 
 using namespace std::chrono_literals;
 using protocol::Bytes;
+using testing::Link;
 
 enum class Manner { Silent, ByteAtATime };
 
+// What a peer that sends a byte at a time sends, never all of it: the
+// longest hello the service takes, or under TLS the client's first
+// handshake message, so that its handshake never ends.
+Bytes DribbledBytes(Link link) {
+  if (link == Link::Tls) {
+    auto settings = tls::ClientConfiguration::Make(std::string(tls::kFingerprintDigits, '0'));
+    tls::Session session(*settings.made);
+    session.Handshake();
+    const auto hello = session.Output();
+    return {hello.begin(), hello.end()};
+  }
+  auto dribble = testing::FrameHeader(protocol::kMaxHelloFrame);
+  dribble.insert(dribble.end(), {static_cast<std::uint8_t>(protocol::FrameKind::Hello), 'M', 'V', 'X', 'R', 1, 0});
+  return dribble;
+}
+
 // Peers without the token that connect and hold on, silent or sending the
-// beginning of a hello a byte at a time, and connect again as soon as their
-// connection ends, all at once on one thread of their own.
+// beginning of a hello (or of a TLS handshake) a byte at a time, and
+// connect again as soon as their connection ends, all at once on one thread
+// of their own.
 class HostileCrowd {
 public:
-  HostileCrowd(std::uint16_t port, int count, Manner manner) : endpoint_(asio::ip::address_v4::loopback(), port) {
-    // The longest hello the service takes, never finished.
-    dribble_ = testing::FrameHeader(protocol::kMaxHelloFrame);
-    dribble_.insert(dribble_.end(), {static_cast<std::uint8_t>(protocol::FrameKind::Hello), 'M', 'V', 'X', 'R', 1, 0});
+  HostileCrowd(std::uint16_t port, int count, Manner manner, Link link)
+      : endpoint_(asio::ip::address_v4::loopback(), port), dribble_(DribbledBytes(link)) {
     for (int i = 0; i < count; ++i) peers_.emplace_back(io_, manner);
     for (auto& peer : peers_) Connect(peer);
     thread_ = std::thread([this] { io_.run(); });
@@ -80,6 +97,7 @@ private:
 struct Siege {
   const char* name;
   Manner manner;
+  Link link;
   std::vector<std::string> arguments;
   // Under Wine, where one server process carries every socket operation of
   // every process, a siege takes seconds: the rows that add nothing there
@@ -96,12 +114,12 @@ protected:
     const auto left = [&] {
       return std::max(1ms, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
     };
-    testing::FrameSocket client(service().port());
-    client.Send(protocol::EncodeHello(service().token()));
-    const auto welcome = client.Read(left());
+    auto client = service().Connect();
+    client->Send(protocol::EncodeHello(service().token(), client->Version()));
+    const auto welcome = client->Read(left());
     if (!welcome || welcome->kind != static_cast<std::uint8_t>(protocol::FrameKind::Welcome)) return false;
-    client.Send(protocol::EncodeCall("CeGetDLLVersion", {}));
-    const auto reply = client.Read(left());
+    client->Send(protocol::EncodeCall("CeGetDLLVersion", {}));
+    const auto reply = client->Read(left());
     return reply && reply->body == Bytes{10, 0, 0, 0} && std::chrono::steady_clock::now() <= deadline;
   }
 };
@@ -110,8 +128,10 @@ TEST_P(PeersWithoutTheTokenTest, KeepNoClientWithTheTokenOut) {
   constexpr int kPeers = 200, kTries = 100;
   if (!GetParam().alsoUnderWine && !testing::OnSimulatedDevice())
     GTEST_SKIP() << "the places are the same code in both builds; this siege takes long under Wine";
-  ASSERT_TRUE(StartService(GetParam().arguments).started());
-  HostileCrowd crowd(service().port(), kPeers, GetParam().manner);
+  auto arguments = testing::LinkArguments(GetParam().link);
+  arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  ASSERT_TRUE(StartService(arguments).started());
+  HostileCrowd crowd(service().port(), kPeers, GetParam().manner, GetParam().link);
   // The crowd has taken every place it can get.
   const auto pressed = std::chrono::steady_clock::now() + 20s;
   while (crowd.endings() < kPeers && std::chrono::steady_clock::now() < pressed) std::this_thread::sleep_for(10ms);
@@ -124,11 +144,13 @@ TEST_P(PeersWithoutTheTokenTest, KeepNoClientWithTheTokenOut) {
 INSTANTIATE_TEST_SUITE_P(
     Sieges, PeersWithoutTheTokenTest,
     ::testing::ValuesIn(std::vector<Siege>{
-        {"Silent", Manner::Silent, {}},
-        {"ByteAtATime", Manner::ByteAtATime, {}},
+        {"Silent", Manner::Silent, Link::Tls, {}},
+        {"ByteAtATime", Manner::ByteAtATime, Link::Tls, {}},
         // Places given up at the hello timeout are taken again at once.
-        {"SilentWithShortHelloTimeout", Manner::Silent, {"--hello-timeout", "0.2"}, false},
-        {"ByteAtATimeWithShortHelloTimeout", Manner::ByteAtATime, {"--hello-timeout", "0.2"}, false},
+        {"SilentWithShortHelloTimeout", Manner::Silent, Link::Tls, {"--hello-timeout", "0.2"}, false},
+        {"ByteAtATimeWithShortHelloTimeout", Manner::ByteAtATime, Link::Tls, {"--hello-timeout", "0.2"}, false},
+        {"SilentInPlainText", Manner::Silent, Link::Plain, {}, false},
+        {"ByteAtATimeInPlainText", Manner::ByteAtATime, Link::Plain, {}, false},
     }),
     [](const auto& info) { return info.param.name; });
 
@@ -136,30 +158,63 @@ class PlacesTest : public testing::ServiceTest {};
 
 TEST_F(PlacesTest, PeersWithoutTheTokenBeyondTheirShareAreTurnedAway) {
   ASSERT_TRUE(StartService({"--max-unauthenticated", "2"}).started());
-  testing::FrameSocket first(service().port()), second(service().port());
+  auto first = service().Connect();
+  auto second = service().Connect();
   // Both have their places once the service has seen a client after them.
   ExpectServiceAnswers();
-  testing::FrameSocket third(service().port());
-  EXPECT_EQ(testing::ErrorOf(third.Read(5s)), protocol::ErrorCode::ServiceBusy);
-  EXPECT_TRUE(third.Closed());
+  // Its handshake is done on the network thread: the refusal comes inside TLS.
+  auto third = service().Connect();
+  EXPECT_TRUE(third->Handshaken());
+  EXPECT_EQ(testing::ErrorOf(third->Read(5s)), protocol::ErrorCode::ServiceBusy);
+  EXPECT_TRUE(third->Closed());
   // A client that shows the token still gets in, and the two still wait.
   EXPECT_EQ(Authenticated()->Call("CeGetDLLVersion"), (Bytes{10, 0, 0, 0}));
-  EXPECT_FALSE(first.Read(100ms));
-  EXPECT_TRUE(first.TimedOut());
+  EXPECT_FALSE(first->Read(100ms));
+  EXPECT_TRUE(first->TimedOut());
+}
+
+// While those places are taken, a newcomer whose handshake does not end is
+// closed without a word at most a second after it came.
+TEST_F(PlacesTest, HandshakeThatDoesNotEndWhileThePlacesAreTakenIsClosed) {
+  ASSERT_TRUE(StartService({"--max-unauthenticated", "1"}).started());
+  auto first = service().Connect();
+  ExpectServiceAnswers();
+  testing::FrameSocket stalled(service().port());
+  const auto started = std::chrono::steady_clock::now();
+  const auto hello = DribbledBytes(Link::Tls);
+  stalled.Send(Bytes(hello.begin(), hello.begin() + 20));
+  EXPECT_TRUE(stalled.Closed(10s));
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, 900ms);
+  EXPECT_LT(took, 4s);
+}
+
+// A handshake that does not end within the hello timeout is closed without
+// a word, which only TLS could carry.
+TEST_F(PlacesTest, HandshakeThatDoesNotEndInTheHelloTimeoutIsClosed) {
+  ASSERT_TRUE(StartService({"--hello-timeout", "0.3"}).started());
+  testing::FrameSocket stalled(service().port());
+  const auto started = std::chrono::steady_clock::now();
+  const auto hello = DribbledBytes(Link::Tls);
+  stalled.Send(Bytes(hello.begin(), hello.begin() + 20));
+  EXPECT_TRUE(stalled.Closed(10s));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms);
+  EXPECT_NE(service().Log().find("no TLS handshake in time"), std::string::npos) << service().Log();
 }
 
 // A peer that keeps sending the beginning of a hello has the hello timeout
 // from its start, however often its bytes come.
 TEST_F(PlacesTest, HelloTimeoutCountsFromTheStart) {
   ASSERT_TRUE(StartService({"--hello-timeout", "0.3"}).started());
-  testing::FrameSocket dribbler(service().port());
-  auto hello = protocol::EncodeHello(service().token());
+  // Inside TLS each byte is a record of its own.
+  auto dribbler = service().Connect();
+  auto hello = protocol::EncodeHello(service().token(), protocol::kTlsVersion);
   std::optional<protocol::Frame> answer;
   for (std::size_t sent = 0; sent < hello.size() && !answer; ++sent) {
-    dribbler.Send(Bytes{hello[sent]});
-    answer = dribbler.Read(50ms);
+    dribbler->Send(Bytes{hello[sent]});
+    answer = dribbler->Read(50ms);
   }
-  EXPECT_EQ(testing::ErrorOf(answer), protocol::ErrorCode::IdleTimeout);
+  EXPECT_EQ(testing::ErrorOf(answer), protocol::ErrorCode::IdleTimeout) << service().Log();
   EXPECT_NE(service().Log().find("no hello came in time"), std::string::npos) << service().Log();
 }
 

@@ -24,15 +24,29 @@ Bytes RawCall(std::uint8_t nameLength, std::string_view name) {
   return protocol::EncodeFrame(FrameKind::Call, body);
 }
 
-class ProtocolTest : public testing::ServiceTest {
+using testing::Link;
+
+// The frames of the protocol, inside TLS and in plain text alike.
+template <typename Param = Link>
+class LinkedProtocolTest : public testing::ServiceTest, public ::testing::WithParamInterface<Param> {
 protected:
   void SetUp() override {
     ServiceTest::SetUp();
-    ASSERT_TRUE(StartService().started());
+    ASSERT_TRUE(StartService(testing::LinkArguments(link())).started());
   }
+  Link link() const {
+    if constexpr (std::is_same_v<Param, Link>) return this->GetParam();
+    else return std::get<Link>(this->GetParam());
+  }
+  std::uint16_t version() const { return link() == Link::Tls ? protocol::kTlsVersion : protocol::kPlainVersion; }
 };
 
-TEST_F(ProtocolTest, AnsweredCallCarriesTheModulesReply) {
+using ProtocolTest = LinkedProtocolTest<>;
+
+INSTANTIATE_TEST_SUITE_P(Links, ProtocolTest, ::testing::ValuesIn(testing::kLinks),
+                         [](const auto& info) { return testing::LinkName(info.param); });
+
+TEST_P(ProtocolTest, AnsweredCallCarriesTheModulesReply) {
   auto client = Authenticated();
   EXPECT_EQ(client->Call("CeGetDLLVersion"), (Bytes{10, 0, 0, 0}));
   // Any number of calls per connection.
@@ -46,21 +60,23 @@ TEST_F(ProtocolTest, AnsweredCallCarriesTheModulesReply) {
 struct Refusal {
   const char* name;
   bool authenticateFirst;
-  std::function<Bytes(const std::string& token)> frames;
+  // Of the token and the link's version of the protocol.
+  std::function<Bytes(const std::string& token, std::uint16_t version)> frames;
   ErrorCode code;
   bool endsConnection;
 };
 
-class RefusalTest : public ProtocolTest, public ::testing::WithParamInterface<Refusal> {};
+class RefusalTest : public LinkedProtocolTest<std::tuple<Refusal, Link>> {};
 
 TEST_P(RefusalTest, IsRefusedAsDocumented) {
-  auto client = std::make_unique<testing::FrameSocket>(service().port());
-  if (GetParam().authenticateFirst) {
+  const auto& refusal = std::get<Refusal>(GetParam());
+  auto client = service().Connect();
+  if (refusal.authenticateFirst) {
     ASSERT_TRUE(client->Hello(service().token()));
   }
-  client->Send(GetParam().frames(service().token()));
-  EXPECT_EQ(testing::ErrorOf(client->Read()), GetParam().code) << service().Log();
-  if (GetParam().endsConnection) {
+  client->Send(refusal.frames(service().token(), version()));
+  EXPECT_EQ(testing::ErrorOf(client->Read()), refusal.code) << service().Log();
+  if (refusal.endsConnection) {
     EXPECT_TRUE(client->Closed());
   } else {
     EXPECT_EQ(client->Call("CeGetDLLVersion"), (Bytes{10, 0, 0, 0}));
@@ -72,80 +88,85 @@ const std::string kWrongToken(64, '0');
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, RefusalTest,
-    ::testing::ValuesIn(std::vector<Refusal>{
-        {"NoToken", false, [](auto&) { return protocol::EncodeHello(""); }, ErrorCode::AuthenticationFailed, true},
-        {"WrongToken", false, [](auto&) { return protocol::EncodeHello(kWrongToken); }, ErrorCode::AuthenticationFailed, true},
-        {"TokenOneDigitShort", false, [](const std::string& token) { return protocol::EncodeHello(token.substr(1)); },
+    ::testing::Combine(::testing::ValuesIn(std::vector<Refusal>{
+        {"NoToken", false, [](auto&, std::uint16_t version) { return protocol::EncodeHello("", version); }, ErrorCode::AuthenticationFailed, true},
+        {"WrongToken", false, [](auto&, std::uint16_t version) { return protocol::EncodeHello(kWrongToken, version); }, ErrorCode::AuthenticationFailed, true},
+        {"TokenOneDigitShort", false, [](const std::string& token, std::uint16_t version) { return protocol::EncodeHello(token.substr(1), version); },
          ErrorCode::AuthenticationFailed, true},
-        {"TokenWithMore", false, [](const std::string& token) { return protocol::EncodeHello(token + "0"); },
+        {"TokenWithMore", false, [](const std::string& token, std::uint16_t version) { return protocol::EncodeHello(token + "0", version); },
          ErrorCode::AuthenticationFailed, true},
-        {"OtherVersion", false, [](const std::string& token) { return protocol::EncodeHello(token, 2); },
+        // Inside TLS a hello of version 1, in plain text one of version 2.
+        {"OtherVersion", false, [](const std::string& token, std::uint16_t version) { return protocol::EncodeHello(token, 3 - version); },
          ErrorCode::UnsupportedVersion, true},
         // The token is sent as the 64 lower-case hex characters of its file.
         {"TokenInUpperCase", false,
-         [](const std::string& token) {
+         [](const std::string& token, std::uint16_t version) {
            std::string upper = token;
            for (auto& digit : upper) digit = static_cast<char>(std::toupper(static_cast<unsigned char>(digit)));
-           return protocol::EncodeHello(upper);
+           return protocol::EncodeHello(upper, version);
          },
          ErrorCode::AuthenticationFailed, true},
         {"TokenAsTheBytesItsDigitsStandFor", false,
-         [](const std::string& token) {
+         [](const std::string& token, std::uint16_t version) {
            std::string bytes;
            for (std::size_t i = 0; i + 1 < token.size(); i += 2)
              bytes += static_cast<char>(std::stoi(token.substr(i, 2), nullptr, 16));
-           return protocol::EncodeHello(bytes);
+           return protocol::EncodeHello(bytes, version);
          },
          ErrorCode::AuthenticationFailed, true},
         // Where several errors apply, the documented order decides.
-        {"OtherVersionAndWrongToken", false, [](auto&) { return protocol::EncodeHello(kWrongToken, 2); },
+        {"OtherVersionAndWrongToken", false,
+         [](auto&, std::uint16_t version) { return protocol::EncodeHello(kWrongToken, 3 - version); },
          ErrorCode::UnsupportedVersion, true},
-        {"NameTooLongInAFrameTooShortForIt", true, [](auto&) { return RawCall(65, "CeGetDLLVersion"); },
+        {"NameTooLongInAFrameTooShortForIt", true, [](auto&, auto) { return RawCall(65, "CeGetDLLVersion"); },
          ErrorCode::NameTooLong, true},
         {"OversizedFrameOfNoKnownKind", true,
-         [](auto&) {
+         [](auto&, auto) {
            auto frame = testing::FrameHeader(protocol::kDefaultMaxFrame + 1);
            frame.push_back(0x7F);
            return frame;
          },
          ErrorCode::FrameTooLarge, true},
         {"HelloWithoutMagic", false,
-         [](const std::string& token) {
+         [](const std::string& token, std::uint16_t) {
            Bytes body{'M', 'V', 'X', 'Q', 1, 0};
            body.insert(body.end(), token.begin(), token.end());
            return protocol::EncodeFrame(FrameKind::Hello, body);
          },
          ErrorCode::MalformedFrame, true},
-        {"CallBeforeHello", false, [](auto&) { return protocol::EncodeCall("CeGetDLLVersion", {}); },
+        {"CallBeforeHello", false, [](auto&, auto) { return protocol::EncodeCall("CeGetDLLVersion", {}); },
          ErrorCode::MalformedFrame, true},
-        {"EmptyFrame", false, [](auto&) { return testing::FrameHeader(0); }, ErrorCode::MalformedFrame, true},
-        {"OversizedFrame", true, [](auto&) { return testing::FrameHeader(protocol::kDefaultMaxFrame + 1); }, ErrorCode::FrameTooLarge,
+        {"EmptyFrame", false, [](auto&, auto) { return testing::FrameHeader(0); }, ErrorCode::MalformedFrame, true},
+        {"OversizedFrame", true, [](auto&, auto) { return testing::FrameHeader(protocol::kDefaultMaxFrame + 1); }, ErrorCode::FrameTooLarge,
          true},
-        {"UnknownCallName", true, [](auto&) { return protocol::EncodeCall("CeFormatDisk", {}); }, ErrorCode::UnknownCall,
+        {"UnknownCallName", true, [](auto&, auto) { return protocol::EncodeCall("CeFormatDisk", {}); }, ErrorCode::UnknownCall,
          false},
-        {"CallNameInOtherCase", true, [](auto&) { return protocol::EncodeCall("cegetdllversion", {}); },
+        {"CallNameInOtherCase", true, [](auto&, auto) { return protocol::EncodeCall("cegetdllversion", {}); },
          ErrorCode::UnknownCall, false},
-        {"EmptyCallName", true, [](auto&) { return protocol::EncodeCall("", {}); }, ErrorCode::UnknownCall, false},
-        {"NameTooLong", true, [](auto&) { return protocol::EncodeCall(std::string(65, 'C'), {}); },
+        {"EmptyCallName", true, [](auto&, auto) { return protocol::EncodeCall("", {}); }, ErrorCode::UnknownCall, false},
+        {"NameTooLong", true, [](auto&, auto) { return protocol::EncodeCall(std::string(65, 'C'), {}); },
          ErrorCode::NameTooLong, true},
-        {"NameRunsPastTheFrame", true, [](auto&) { return RawCall(20, "CeGetDLLVersion"); }, ErrorCode::MalformedFrame,
+        {"NameRunsPastTheFrame", true, [](auto&, auto) { return RawCall(20, "CeGetDLLVersion"); }, ErrorCode::MalformedFrame,
          true},
-        {"CallWithoutNameLength", true, [](auto&) { return protocol::EncodeFrame(FrameKind::Call, {}); },
+        {"CallWithoutNameLength", true, [](auto&, auto) { return protocol::EncodeFrame(FrameKind::Call, {}); },
          ErrorCode::MalformedFrame, true},
-        {"SecondHello", true, [](const std::string& token) { return protocol::EncodeHello(token); },
+        {"SecondHello", true, [](const std::string& token, std::uint16_t version) { return protocol::EncodeHello(token, version); },
          ErrorCode::MalformedFrame, true},
-        {"ReplyFromTheClient", true, [](auto&) { return protocol::EncodeReply(Bytes{6}); }, ErrorCode::MalformedFrame,
+        {"ReplyFromTheClient", true, [](auto&, auto) { return protocol::EncodeReply(Bytes{6}); }, ErrorCode::MalformedFrame,
          true},
-        {"UnknownKind", true, [](auto&) { return Bytes{1, 0, 0, 0, 0x7F}; }, ErrorCode::MalformedFrame, true},
-        {"LongestToken", false, [](auto&) { return protocol::EncodeHello(std::string(protocol::kMaxTokenBytes, '0')); },
+        {"UnknownKind", true, [](auto&, auto) { return Bytes{1, 0, 0, 0, 0x7F}; }, ErrorCode::MalformedFrame, true},
+        {"LongestToken", false,
+         [](auto&, std::uint16_t version) { return protocol::EncodeHello(std::string(protocol::kMaxTokenBytes, '0'), version); },
          ErrorCode::AuthenticationFailed, true},
         // Refused on its length alone: the service takes no more from a client without the token.
-        {"FrameBeforeTheHelloLongerThanAnyHello", false, [](auto&) { return testing::FrameHeader(protocol::kMaxHelloFrame + 1); },
+        {"FrameBeforeTheHelloLongerThanAnyHello", false, [](auto&, auto) { return testing::FrameHeader(protocol::kMaxHelloFrame + 1); },
          ErrorCode::MalformedFrame, true},
-    }),
-    [](const auto& info) { return info.param.name; });
+    }), ::testing::ValuesIn(testing::kLinks)),
+    [](const auto& info) {
+      return std::string(std::get<Refusal>(info.param).name) + "_" + testing::LinkName(std::get<Link>(info.param));
+    });
 
-TEST_F(ProtocolTest, TruncatedFrameEndsOnlyItsConnection) {
+TEST_P(ProtocolTest, TruncatedFrameEndsOnlyItsConnection) {
   auto client = Authenticated();
   const auto call = protocol::EncodeCall("CeGetDLLVersion", Bytes(40, 1));
   client->Send(Bytes(call.begin(), call.begin() + 20));
@@ -159,7 +180,7 @@ TEST_F(ProtocolTest, TruncatedFrameEndsOnlyItsConnection) {
 // A client may send its next calls before the replies have come: they come
 // in the order of the calls, refusals in their places, each the reply that
 // call gets alone.
-TEST_F(ProtocolTest, PipelinedCallsAreAnsweredInTheirOrder) {
+TEST_P(ProtocolTest, PipelinedCallsAreAnsweredInTheirOrder) {
   const std::vector<std::string> calls = {"CeGetUserDefaultLCID", "CeFormatDisk", "CeGetDLLVersion", "CeGetProcessor"};
   std::vector<std::optional<protocol::Frame>> alone;
   auto client = Authenticated();
@@ -186,7 +207,7 @@ TEST_F(ProtocolTest, PipelinedCallsAreAnsweredInTheirOrder) {
   }
 }
 
-TEST_F(ProtocolTest, NoCallRunsWhenTheNameIsRefused) {
+TEST_P(ProtocolTest, NoCallRunsWhenTheNameIsRefused) {
   auto client = Authenticated();
   client->Send(protocol::EncodeCall("CeGetDLLVersion\n[1] call CeGetDLLVersion", {}));
   EXPECT_EQ(testing::ErrorOf(client->Read()), ErrorCode::UnknownCall);
@@ -196,14 +217,14 @@ TEST_F(ProtocolTest, NoCallRunsWhenTheNameIsRefused) {
   EXPECT_NE(log.find("CeGetDLLVersion\\x0A[1] call"), std::string::npos) << log;
 }
 
-TEST_F(ProtocolTest, ThousandRandomFramesAreEachRefused) {
+TEST_P(ProtocolTest, ThousandRandomFramesAreEachRefused) {
   std::mt19937 random(20240601);
   const auto byte = [&] { return static_cast<std::uint8_t>(random() & 0xFF); };
   for (int i = 0; i < 1000; ++i) {
     const bool authenticated = i % 2 == 1;
-    testing::FrameSocket client(service().port());
+    auto client = service().Connect();
     if (authenticated) {
-      ASSERT_TRUE(client.Hello(service().token()));
+      ASSERT_TRUE(client->Hello(service().token()));
     }
     // Any kind but a hello before the token, any but a call after it, or
     // the right kind with a random body.
@@ -214,8 +235,8 @@ TEST_F(ProtocolTest, ThousandRandomFramesAreEachRefused) {
     auto frame = testing::FrameHeader(static_cast<std::uint32_t>(body.size() + 1));
     frame.push_back(kind);
     frame.insert(frame.end(), body.begin(), body.end());
-    client.Send(frame);
-    const auto code = testing::ErrorOf(client.Read());
+    client->Send(frame);
+    const auto code = testing::ErrorOf(client->Read());
     ASSERT_TRUE(code) << "frame " << i << " got no error frame";
     const auto allowed = authenticated ? std::vector{ErrorCode::MalformedFrame, ErrorCode::UnknownCall, ErrorCode::NameTooLong}
                                        : std::vector{ErrorCode::MalformedFrame, ErrorCode::UnsupportedVersion,
@@ -223,19 +244,18 @@ TEST_F(ProtocolTest, ThousandRandomFramesAreEachRefused) {
     ASSERT_NE(std::find(allowed.begin(), allowed.end(), *code), allowed.end())
         << "frame " << i << " got error " << static_cast<int>(*code);
     if (protocol::EndsConnection(*code)) {
-      ASSERT_TRUE(client.Closed()) << "frame " << i;
+      ASSERT_TRUE(client->Closed()) << "frame " << i;
     }
     if (i % 250 == 0) ExpectServiceAnswers();
   }
   ExpectServiceAnswers();
 }
 
-TEST_F(ProtocolTest, LogHasALinePerCallAndNeverTheToken) {
+TEST_P(ProtocolTest, LogHasALinePerCallAndNeverTheToken) {
   auto client = Authenticated();
   ASSERT_TRUE(client->Call("CeGetDLLVersion"));
   ASSERT_TRUE(client->Call("CeGetUserDefaultLCID", Bytes{1, 2, 3}));
-  testing::FrameSocket wrong(service().port());
-  EXPECT_FALSE(wrong.Hello(service().token().substr(0, 63) + "x"));
+  EXPECT_FALSE(service().Connect()->Hello(service().token().substr(0, 63) + "x"));
   client.reset();
   const auto log = service().Log();
   EXPECT_NE(log.find("call CeGetDLLVersion: request 0 bytes, reply 4 bytes, "), std::string::npos) << log;
@@ -247,19 +267,21 @@ TEST_F(ProtocolTest, LogHasALinePerCallAndNeverTheToken) {
   EXPECT_EQ(log.find("0A 00 00 00"), std::string::npos) << log;
 }
 
-TEST_F(ProtocolTest, ListensOnTheLoopbackAddressByDefault) {
+TEST_P(ProtocolTest, ListensOnTheLoopbackAddressByDefault) {
   EXPECT_NE(service().Log().find("listening on 127.0.0.1 port " + std::to_string(service().port())), std::string::npos)
       << service().Log();
 }
 
 // No second service takes the port, and with it connections (and tokens)
 // meant for the first.
-TEST_F(ProtocolTest, ASecondServiceOnItsPortFailsSayingWhy) {
+TEST_P(ProtocolTest, ASecondServiceOnItsPortFailsSayingWhy) {
   const auto build = testing::ThisServiceBuild();
   const auto log = HostPath(ScratchPath(u"second.log"));
   auto words = build.prefix;
   words.insert(words.end(), {"serve", "--port", std::to_string(service().port()), "--token-file",
                              build.pathForService(service().tokenFile())});
+  const auto link = testing::LinkArguments(GetParam());
+  words.insert(words.end(), link.begin(), link.end());
   const auto second = platform::HostProcess::Start(build.program, words, log);
   ASSERT_TRUE(second);
   EXPECT_EQ(second->WaitForExit(60s), 1);
@@ -279,7 +301,7 @@ TEST_F(ProtocolTest, ASecondServiceOnItsPortFailsSayingWhy) {
   } while (0)
 
 // Ctrl+C is tested end to end, for both builds.
-TEST_F(ProtocolTest, StopsCleanlyOnTerminate) {
+TEST_P(ProtocolTest, StopsCleanlyOnTerminate) {
   MARVOX_CONSOLE_EVENTS_REACH_THE_SERVICE();
   auto idle = Authenticated();
   EXPECT_EQ(service().Stop(platform::StopRequest::Terminate), 0) << service().Log();
@@ -288,10 +310,10 @@ TEST_F(ProtocolTest, StopsCleanlyOnTerminate) {
 }
 
 // A caller may stop the service as soon as it has read the port.
-TEST_F(ProtocolTest, StopsCleanlyOnTerminateAsSoonAsItHasGivenItsPort) {
+TEST_P(ProtocolTest, StopsCleanlyOnTerminateAsSoonAsItHasGivenItsPort) {
   MARVOX_CONSOLE_EVENTS_REACH_THE_SERVICE();
   for (int start = 0; start < 10; ++start) {
-    ASSERT_TRUE(StartService().started());
+    ASSERT_TRUE(StartService(testing::LinkArguments(GetParam())).started());
     EXPECT_EQ(service().Stop(platform::StopRequest::Terminate), 0) << service().Log();
   }
 }
@@ -308,13 +330,13 @@ TEST_F(ServiceSettingsTest, TracesTheBytesWhenAsked) {
 
 TEST_F(ServiceSettingsTest, SilentConnectionIsClosedAfterTheIdleTimeout) {
   ASSERT_TRUE(StartService({"--idle-timeout", "0.3"}).started());
-  testing::FrameSocket silent(service().port());
-  auto halfFrame = std::make_unique<testing::FrameSocket>(service().port());
+  auto silent = service().Connect();
+  auto halfFrame = service().Connect();
   ASSERT_TRUE(halfFrame->Hello(service().token()));
   halfFrame->Send(Bytes{20, 0, 0, 0, 3});
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(testing::ErrorOf(silent.Read()), ErrorCode::IdleTimeout);
-  EXPECT_TRUE(silent.Closed());
+  EXPECT_EQ(testing::ErrorOf(silent->Read()), ErrorCode::IdleTimeout);
+  EXPECT_TRUE(silent->Closed());
   EXPECT_EQ(testing::ErrorOf(halfFrame->Read()), ErrorCode::IdleTimeout);
   EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms);
   ExpectServiceAnswers();
@@ -330,19 +352,32 @@ TEST_F(ServiceSettingsTest, FrameLimitIsTheOneSet) {
   ExpectServiceAnswers();
 }
 
-TEST_F(ServiceSettingsTest, ConnectionsBeyondTheLimitAreTurnedAway) {
-  ASSERT_TRUE(StartService({"--max-connections", "2"}).started());
+class ConnectionLimitTest : public testing::ServiceTest, public ::testing::WithParamInterface<Link> {};
+
+INSTANTIATE_TEST_SUITE_P(Links, ConnectionLimitTest, ::testing::ValuesIn(testing::kLinks),
+                         [](const auto& info) { return testing::LinkName(info.param); });
+
+TEST_P(ConnectionLimitTest, ConnectionsBeyondTheLimitAreTurnedAway) {
+  auto arguments = testing::LinkArguments(GetParam());
+  arguments.insert(arguments.end(), {"--max-connections", "2"});
+  ASSERT_TRUE(StartService(arguments).started());
   auto first = Authenticated();
   auto second = Authenticated();
-  testing::FrameSocket third(service().port());
-  EXPECT_EQ(testing::ErrorOf(third.Read()), ErrorCode::ServiceBusy);
+  auto third = service().Connect();
+  // Before any handshake TLS can carry no error frame: the connection is closed.
+  if (GetParam() == Link::Tls) {
+    EXPECT_FALSE(third->Handshaken());
+    EXPECT_EQ(third->HandshakeFailure().kind, tls::FailureKind::ConnectionEnded) << third->HandshakeFailure().reason;
+  } else {
+    EXPECT_EQ(testing::ErrorOf(third->Read()), ErrorCode::ServiceBusy);
+  }
   second.reset();
   // The room is given back once a connection has closed.
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   std::optional<Bytes> reply;
   while (!reply && std::chrono::steady_clock::now() < deadline) {
-    testing::FrameSocket next(service().port());
-    if (next.Hello(service().token())) reply = next.Call("CeGetDLLVersion");
+    auto next = service().Connect();
+    if (next->Hello(service().token())) reply = next->Call("CeGetDLLVersion");
   }
   EXPECT_EQ(reply, (Bytes{10, 0, 0, 0}));
   EXPECT_EQ(first->Call("CeGetDLLVersion"), (Bytes{10, 0, 0, 0}));

@@ -52,7 +52,9 @@ TEST_F(StalledFramesTest, HoldOnlyTheBytesThatArrived) {
   EXPECT_LT(stalled - std::min(stalled, idle), 10 * kMegabyte) << "resident with idle connections: " << idle;
   // Under Wine, Wine's own libraries take more than that, and under
   // AddressSanitizer its shadow memory.
-  if (testing::OnSimulatedDevice() && !testing::kUnderAddressSanitizer) EXPECT_LT(stalled, 20 * kMegabyte);
+  if (testing::OnSimulatedDevice() && !testing::kUnderAddressSanitizer) {
+    EXPECT_LT(stalled, 20 * kMegabyte);
+  }
 }
 
 }  // namespace

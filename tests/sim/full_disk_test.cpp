@@ -2,83 +2,44 @@
 // is stored stays readable, and what cannot be stored is refused.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <fstream>
+#include <memory>
 
 #include "marvox/host_platform/host_modules.h"
-#include "marvox/host_platform/host_processes.h"
-#include "module_calls.h"
 #include "marvox/sim/device.h"
+#include "module_calls.h"
+#include "program_run.h"
+#include "small_volume.h"
 #include "test_device.h"
 
 namespace marvox::registry {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using testing::Bytes;
 using testing::Fields;
 using testing::Module;
 
-struct ProgramRun {
-  std::optional<int> status;
-  std::string output;
-};
-
-ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& arguments) {
-  static std::atomic<int> runs = 0;
-  const auto output = fs::temp_directory_path() /
-                      ("marvox-full-disk-" + std::to_string(platform::ThisProcessId()) + "-" + std::to_string(runs++));
-  ProgramRun run;
-  if (const auto process = platform::HostProcess::Start(program, arguments, output)) run.status = process->WaitForExit(60s);
-  std::ifstream in(output, std::ios::binary);
-  run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  std::error_code ignored;
-  fs::remove(output, ignored);
-  return run;
-}
-
-// A device whose whole folder is a small file system of its own, mounted for
-// the test (which needs root).
+// A device whose whole folder is a small file system of its own.
 class FullDiskTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    mountPoint_ = fs::temp_directory_path() / ("marvox-full-disk-" + std::to_string(platform::ThisProcessId()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(mountPoint_);
-    const auto mounted = RunProgram("/usr/bin/mount", {"-t", "tmpfs", "-o", "size=16m", "tmpfs", mountPoint_.string()});
-    if (mounted.status != 0) {
-      fs::remove(mountPoint_);
-      mountPoint_.clear();
-      GTEST_SKIP() << "cannot mount a size-limited tmpfs here (it takes root and a system that allows mounts): "
-                   << mounted.output;
-    }
-    device_ = mountPoint_ / "device";
+    volume_ = std::make_unique<testing::SmallVolume>(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    if (volume_->Path().empty()) GTEST_SKIP() << volume_->Problem();
+    device_ = volume_->Path() / "device";
     sim::CreateDevice(device_, sim::DeviceSettings{});
     sim::UseDevice(device_);
   }
-  void TearDown() override {
-    if (mountPoint_.empty()) return;
-    RunProgram("/usr/bin/umount", {"--lazy", mountPoint_.string()});
-    std::error_code ignored;
-    fs::remove(mountPoint_, ignored);
-  }
+  void TearDown() override { volume_.reset(); }
 
-  ProgramRun Simulator(std::vector<std::string> arguments) const {
+  testing::ProgramRun Simulator(std::vector<std::string> arguments) const {
     arguments.insert(arguments.begin(), {"--device", device_.string()});
-    return RunProgram(platform::ThisProgramFolder() / "marvox-sim", arguments);
+    return testing::RunProgram(platform::ThisProgramFolder() / "marvox-sim", arguments);
   }
 
-  // Writes a file until the volume takes no more.
-  void FillTheVolume() const {
-    std::ofstream filler(mountPoint_ / "filler", std::ios::binary);
-    const std::string block(4096, 'f');
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())).flush()) {
-    }
-  }
+  void FillTheVolume() const { volume_->Fill(); }
 
 private:
-  fs::path mountPoint_;
+  std::unique_ptr<testing::SmallVolume> volume_;
   fs::path device_;
 };
 

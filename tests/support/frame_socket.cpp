@@ -5,12 +5,36 @@
 #include <algorithm>
 #include <array>
 
+#include "marvox/tls/configuration.h"
+
 namespace marvox::testing {
+namespace {
+
+tls::Session PinnedSession(const std::string& pin) {
+  auto settings = tls::ClientConfiguration::Make(pin);
+  EXPECT_TRUE(settings.made) << settings.problem;
+  return tls::Session(*settings.made);
+}
+
+}  // namespace
 
 FrameSocket::FrameSocket(std::uint16_t port) : socket_(io_) {
   asio::error_code error;
   socket_.connect({asio::ip::address_v4::loopback(), port}, error);
   EXPECT_FALSE(error) << "cannot connect to the service: " << error.message();
+}
+
+FrameSocket::FrameSocket(std::uint16_t port, const std::string& pin) : FrameSocket(port) {
+  session_ = PinnedSession(pin);
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  for (;;) {
+    const auto step = session_->Handshake();
+    SendSessionOutput();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    // Once the connection has ended, the next step tells the failure.
+    if (step != tls::Step::NeedsInput || ended_ || left <= 0ms) return;
+    ReceiveSome(left);
+  }
 }
 
 bool FrameSocket::Run(const bool& finished, std::chrono::milliseconds timeout) {
@@ -25,10 +49,47 @@ bool FrameSocket::Run(const bool& finished, std::chrono::milliseconds timeout) {
   return false;
 }
 
-void FrameSocket::Send(const protocol::Bytes& bytes) {
+void FrameSocket::SendRaw(std::span<const std::uint8_t> bytes) {
   // The service may have closed already; what it answered is read after.
   asio::error_code ignored;
-  asio::write(socket_, asio::buffer(bytes), ignored);
+  asio::write(socket_, asio::buffer(bytes.data(), bytes.size()), ignored);
+}
+
+void FrameSocket::SendSessionOutput() {
+  const auto output = session_->Output();
+  SendRaw(output);
+  session_->TakeOutput(output.size());
+}
+
+void FrameSocket::Send(const protocol::Bytes& bytes) {
+  if (!session_) return SendRaw(bytes);
+  // A session that failed sends nothing more, as a closed connection takes nothing.
+  if (session_->Write(bytes) == tls::Step::Done) SendSessionOutput();
+}
+
+bool FrameSocket::ReceiveSome(std::chrono::milliseconds timeout) {
+  std::array<std::uint8_t, 4096> chunk{};
+  std::size_t got = 0;
+  asio::error_code error;
+  bool finished = false;
+  socket_.async_read_some(asio::buffer(chunk), [&](const asio::error_code& result, std::size_t bytes) {
+    error = result;
+    got = bytes;
+    finished = true;
+  });
+  const bool inTime = Run(finished, std::max(timeout, 0ms));
+  // A wait that ran out is no end of the connection.
+  ended_ = inTime && error && got == 0;
+  const std::span<const std::uint8_t> bytes(chunk.data(), got);
+  if (!session_) {
+    received_.insert(received_.end(), bytes.begin(), bytes.end());
+  } else {
+    session_->AddInput(bytes);
+    if (ended_) session_->EndInput();
+    // Alerts and the close-notify come with the plaintext, or alone.
+    if (session_->Established()) session_->Read(received_);
+  }
+  return inTime && !ended_;
 }
 
 std::optional<protocol::Frame> FrameSocket::Read(std::chrono::milliseconds timeout) {
@@ -51,38 +112,32 @@ std::optional<protocol::Frame> FrameSocket::Read(std::chrono::milliseconds timeo
     }
     // Bytes that came before a wait ran out stay for the next read, so that
     // a frame split across two reads is still read whole.
-    std::array<std::uint8_t, 4096> chunk{};
-    std::size_t got = 0;
-    asio::error_code error;
-    bool finished = false;
-    socket_.async_read_some(asio::buffer(chunk), [&](const asio::error_code& result, std::size_t bytes) {
-      error = result;
-      got = bytes;
-      finished = true;
-    });
+    if (ended_ || (session_ && !session_->Established())) return std::nullopt;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    const bool inTime = Run(finished, std::max(left, std::chrono::milliseconds(0)));
-    received_.insert(received_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-    if (!inTime || (error && got == 0)) return std::nullopt;
+    if (!ReceiveSome(left)) {
+      if (ended_ && received_.size() >= protocol::kHeaderBytes) continue;
+      return std::nullopt;
+    }
   }
 }
 
 bool FrameSocket::Closed(std::chrono::milliseconds timeout) {
-  std::uint8_t byte = 0;
-  asio::error_code error;
-  bool finished = false;
-  socket_.async_read_some(asio::buffer(&byte, 1), [&](const asio::error_code& result, std::size_t) {
-    error = result;
-    finished = true;
-  });
-  return Run(finished, timeout) && (error == asio::error::eof || error == asio::error::connection_reset);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto before = received_.size();
+  while (!ended_) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!ReceiveSome(left) && !ended_) return false;
+    // Under TLS only plaintext counts; in plain text every byte does.
+    if (received_.size() > before) return false;
+  }
+  return received_.size() == before;
 }
 
 bool FrameSocket::Hello(std::string_view token) {
-  Send(protocol::EncodeHello(token));
+  Send(protocol::EncodeHello(token, Version()));
   const auto answer = Read();
   return answer && answer->kind == static_cast<std::uint8_t>(protocol::FrameKind::Welcome) &&
-         protocol::DecodeWelcome(answer->body) == protocol::kVersion;
+         protocol::DecodeWelcome(answer->body) == Version();
 }
 
 std::optional<protocol::Bytes> FrameSocket::Call(std::string_view name, const protocol::Bytes& request) {

@@ -7,6 +7,17 @@
 
 namespace marvox::testing {
 
+// How the clients of a test reach the service: inside TLS (the service's
+// default) or in plain text (serve --plain).
+enum class Link { Tls, Plain };
+
+inline const std::vector<Link> kLinks = {Link::Tls, Link::Plain};
+inline std::string LinkName(Link link) { return link == Link::Tls ? "Tls" : "Plain"; }
+// The service's arguments for the link.
+inline std::vector<std::string> LinkArguments(Link link) {
+  return link == Link::Plain ? std::vector<std::string>{"--plain"} : std::vector<std::string>{};
+}
+
 // A fresh device and the device service on it for every test, with the
 // stand-in runtimes a test installs ended afterwards.
 class ServiceTest : public RuntimeTest {
@@ -25,7 +36,7 @@ protected:
 
   // A connection that has shown the right token.
   std::unique_ptr<FrameSocket> Authenticated() {
-    auto socket = std::make_unique<FrameSocket>(service_->port());
+    auto socket = service_->Connect();
     EXPECT_TRUE(socket->Hello(service_->token()));
     return socket;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_socket.h"
 #include "marvox/host_platform/host_processes.h"
 
 namespace marvox::testing {
@@ -31,9 +32,16 @@ struct ServiceBuild {
   std::function<std::filesystem::path(const std::string&)> executable;
   // How a program of the build, by its base name, is started.
   std::function<ProgramStart(const std::string&)> start;
-  // Whether the token file is made here before the service starts.
+  // Whether the token file, with the key file and the pin, is made here
+  // before the service starts.
   bool tokenMadeHere = false;
 };
+
+// On Linux, how to run a program of a Windows build ("windows", or the
+// 32-bit "windows-x86") under Wine, when that build has made it.
+std::optional<ProgramStart> UnderWine(const std::string& build, const std::string& program);
+// A path of this machine as Wine's programs name it (drive Z is the root).
+std::string WindowsPathOf(const std::filesystem::path& path);
 
 // marvox-device beside the running test program.
 ServiceBuild ThisServiceBuild();
@@ -53,7 +61,12 @@ public:
   bool started() const { return port_ != 0; }
   std::uint16_t port() const { return port_; }
   const std::string& token() const { return token_; }
+  // The fingerprint of its certificate; empty for a plain service.
+  const std::string& pin() const { return pin_; }
+  bool plain() const { return pin_.empty(); }
   const std::filesystem::path& tokenFile() const { return tokenFile_; }
+  // A connection of its link (inside TLS, pinned, unless it is plain).
+  std::unique_ptr<FrameSocket> Connect() const;
   // What it has logged so far.
   std::string Log() const;
   // Asks it to stop as an operator would, and gives its exit status.
@@ -65,7 +78,7 @@ private:
   std::filesystem::path tokenFile_, logFile_;
   std::unique_ptr<platform::HostProcess> process_;
   std::uint16_t port_ = 0;
-  std::string token_;
+  std::string token_, pin_;
 };
 
 }  // namespace marvox::testing

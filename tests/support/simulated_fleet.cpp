@@ -3,6 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "certificate_pin.h"
 #include "marvox/host/service_token.h"
 #include "marvox/host_platform/host_modules.h"
 #include "marvox/host_platform/host_processes.h"
@@ -115,9 +116,11 @@ void SimulatedFleet::AddEntryAt(const std::string& name, std::uint16_t port) {
 }
 
 void SimulatedFleet::AddWrongToken(const std::string& name) {
-  // A fresh token, which no service has.
+  // A fresh token, which no service has, beside the panels' certificate.
   const auto tokenFile = folder_ / (name + ".token");
-  if (!host::EnsureServiceToken(tokenFile).token) throw std::runtime_error("cannot make " + tokenFile.string());
+  const auto token = host::FreshToken();
+  if (!token || !pairing::WriteTokenFile(tokenFile, *token, panels_.front().service->pin()))
+    throw std::runtime_error("cannot make " + tokenFile.string());
   entries_.push_back({name, panels_.front().service->port(), tokenFile, {"fleet"}});
   WriteInventory();
 }

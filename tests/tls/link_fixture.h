@@ -7,6 +7,7 @@
 #include "marvox/tls/configuration.h"
 #include "marvox/tls/credentials.h"
 #include "marvox/tls/session.h"
+#include "pins.h"
 
 namespace marvox::testing {
 
@@ -37,12 +38,6 @@ protected:
     auto client = tls::ClientConfiguration::Make(pin);
     EXPECT_TRUE(client.made) << client.problem;
     return *client.made;
-  }
-
-  // The fingerprint with its last digit changed.
-  static std::string OffByTheLastDigit(std::string fingerprint) {
-    fingerprint.back() = fingerprint.back() == '0' ? '1' : '0';
-    return fingerprint;
   }
 
   static inline std::optional<tls::Credentials> credentials_;

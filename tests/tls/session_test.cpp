@@ -69,7 +69,7 @@ TEST_F(SessionTest, ServerAndClientShakeHandsAndCarryPlaintextBothWays) {
 }
 
 TEST_F(SessionTest, PinThatDiffersInItsLastDigitIsRefusedBeforeTheClientsKeyExchange) {
-  const auto pin = OffByTheLastDigit(credentials_->Fingerprint());
+  const auto pin = testing::OffByTheLastDigit(credentials_->Fingerprint());
   LoopbackListener listener;
   SocketSession client(listener.Connect(), tls::Session(PinnedTo(pin)));
   tls::Step serverHandshake{};

@@ -57,8 +57,8 @@ TEST_F(AutostartTest, RegisteredCommandServesUntilTheSessionEnds) {
   std::uint16_t port = 0;
   ASSERT_TRUE(testing::Eventually([&] { return (std::ifstream(portFile) >> port) && port != 0; }));
   const auto token = host::ReadServiceToken(tokenFile);
-  ASSERT_TRUE(token.token) << token.problem;
-  testing::FrameSocket client(port), idle(port);
+  ASSERT_TRUE(token.token && token.certificateSha256) << token.problem;
+  testing::FrameSocket client(port, *token.certificateSha256), idle(port, *token.certificateSha256);
   ASSERT_TRUE(client.Hello(*token.token));
   ASSERT_TRUE(idle.Hello(*token.token));
   EXPECT_EQ(client.Call("CeGetDLLVersion"), (protocol::Bytes{10, 0, 0, 0}));

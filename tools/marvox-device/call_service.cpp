@@ -9,9 +9,11 @@ namespace marvox::service {
 namespace {
 
 // How long a new connection may take to show the token while the places of
-// connections without it are taken; a client sends its hello right after
-// connecting.
+// connections without it are taken: a client sends its hello right after
+// connecting, or right after its TLS handshake, which must end within the
+// longer time.
 constexpr auto kHelloGrace = std::chrono::milliseconds(200);
+constexpr auto kHandshakeGrace = std::chrono::seconds(1);
 // How many may wait for that at once: each holds a socket, no thread.
 constexpr std::size_t kMostWaiting = 256;
 // How soon a waiting connection is looked at again, at first; the time
@@ -21,11 +23,12 @@ constexpr auto kFirstLookAgain = std::chrono::milliseconds(5);
 
 }  // namespace
 
-CallService::CallService(asio::io_context& io, const host::RemoteModule& module, std::string token,
+CallService::CallService(asio::io_context& io, const host::RemoteModule& module, CredentialsWatch credentials,
                          ServiceLimits limits, ServiceLog& log)
     : io_(io),
       acceptor_(io),
-      context_{module, std::move(token), limits, log,
+      credentials_(std::move(credentials)),
+      context_{module, limits, log,
                [this](std::uint64_t number) { asio::post(io_, [this, number] { Authenticated(number); }); }},
       waitingTimer_(io) {}
 
@@ -57,8 +60,10 @@ void CallService::Accept() {
     }
     const auto number = nextNumber_++;
     const auto now = Clock::now();
-    Newcomer newcomer{std::make_shared<Connection>(std::move(socket), context_, number), number, now + kHelloGrace,
-                      now, kFirstLookAgain};
+    const auto credentials = credentials_.Current();
+    context_.tokenGeneration = credentials->tokenGeneration;
+    Newcomer newcomer{std::make_shared<Connection>(std::move(socket), context_, credentials, number), number, now, now,
+                      kFirstLookAgain};
     if (!Place(newcomer, waiting_.size() < kMostWaiting)) {
       waiting_.push_back(std::move(newcomer));
       if (waiting_.size() == 1) LookAtTheWaiting();
@@ -72,22 +77,37 @@ bool CallService::Place(Newcomer& newcomer, bool mayWait) {
     newcomer.connection->Refuse(protocol::ErrorCode::ServiceBusy, protocol::Describe(protocol::ErrorCode::ServiceBusy));
     return true;
   }
-  const auto now = Clock::now();
   if (unauthenticated_ < context_.limits.maxUnauthenticated) {
     Start(newcomer, false);
-  } else if (now < newcomer.nextLook) {
-    return false;
-  } else if (newcomer.connection->ShowedTheToken()) {
-    Start(newcomer, true);
-  } else if (mayWait && now < newcomer.waitsUntil) {
-    newcomer.nextLook = std::min(now + newcomer.lookAgainAfter, newcomer.waitsUntil);
+    return true;
+  }
+  if (Clock::now() < newcomer.nextLook) return false;
+  const bool handshaking = !newcomer.connection->HandshakeEnded();
+  switch (newcomer.connection->LookForTheToken()) {
+    case Newcoming::ShowedTheToken: Start(newcomer, true); return true;
+    case Newcoming::Ended: return true;
+    case Newcoming::Waits: break;
+  }
+  const auto now = Clock::now();
+  const auto until = WaitsUntil(newcomer);
+  if (mayWait && now < until) {
+    // Looked at again soon while its handshake moves on, then less and less often.
+    if (handshaking && newcomer.connection->HandshakeEnded()) newcomer.lookAgainAfter = kFirstLookAgain;
+    newcomer.nextLook = std::min(now + newcomer.lookAgainAfter, until);
     newcomer.lookAgainAfter *= 2;
     return false;
-  } else {
-    newcomer.connection->Refuse(protocol::ErrorCode::ServiceBusy,
-                                "the service has as many connections without the token as it takes");
   }
+  newcomer.connection->Refuse(protocol::ErrorCode::ServiceBusy,
+                              "the service has as many connections without the token as it takes");
   return true;
+}
+
+Clock::time_point CallService::WaitsUntil(const Newcomer& newcomer) const {
+  if (newcomer.connection->Encrypted()) {
+    const auto ended = newcomer.connection->HandshakeEnded();
+    return std::min(newcomer.accepted + kHandshakeGrace, ended ? *ended + kHelloGrace : Clock::time_point::max());
+  }
+  return newcomer.accepted + kHelloGrace;
 }
 
 void CallService::LookAtTheWaiting() {

@@ -10,6 +10,7 @@
 
 #include "connection.h"
 #include "connection_threads.h"
+#include "credentials_watch.h"
 
 namespace marvox::service {
 
@@ -18,8 +19,8 @@ namespace marvox::service {
 // constructor runs on the network thread, the one that runs io.
 class CallService {
 public:
-  CallService(asio::io_context& io, const host::RemoteModule& module, std::string token, ServiceLimits limits,
-              ServiceLog& log);
+  CallService(asio::io_context& io, const host::RemoteModule& module, CredentialsWatch credentials,
+              ServiceLimits limits, ServiceLog& log);
   // Waits for the connections' threads.
   ~CallService();
 
@@ -36,7 +37,7 @@ private:
   struct Newcomer {
     std::shared_ptr<Connection> connection;
     std::uint64_t number;
-    Clock::time_point waitsUntil;
+    Clock::time_point accepted;
     // When it is next looked at for a hello, and the wait after that.
     Clock::time_point nextLook;
     Clock::duration lookAgainAfter;
@@ -46,6 +47,8 @@ private:
   // Gives the newcomer a place or turns it away (true), or, when it may
   // wait, leaves it waiting (false).
   bool Place(Newcomer& newcomer, bool mayWait);
+  // Until when a newcomer may wait to show the token.
+  Clock::time_point WaitsUntil(const Newcomer& newcomer) const;
   void Start(Newcomer& newcomer, bool authenticated);
   void LookAtTheWaiting();
   void Authenticated(std::uint64_t number);
@@ -56,6 +59,7 @@ private:
   // threads use them directly, and their traffic wakes no other thread.
   asio::io_context connectionsIo_;
   asio::ip::tcp::acceptor acceptor_;
+  CredentialsWatch credentials_;
   ServiceContext context_;
   // The open connections: whether each has shown the token.
   std::map<std::uint64_t, bool> places_;

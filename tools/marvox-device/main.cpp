@@ -7,11 +7,13 @@
 #include "autostart_command.h"
 #include "command_line.h"
 #include "invoke_command.h"
+#include "key_file.h"
 #include "marvox/host/remote_module.h"
 #include "marvox/host/service_token.h"
 #include "marvox/host_platform/device_choice.h"
 #include "marvox/host_platform/host_modules.h"
 #include "marvox/version.h"
+#include "pairing_commands.h"
 #include "serve_command.h"
 
 int main(int argc, char** argv) {
@@ -34,12 +36,17 @@ int main(int argc, char** argv) {
 
   marvox::service::ServeOptions serve;
   double idleSeconds = std::chrono::duration<double>(serve.limits.idleTimeout).count();
-  auto* serveCommand = app.add_subcommand("serve", "answer remote calls for desktop clients over TCP");
+  auto* serveCommand = app.add_subcommand("serve", "answer remote calls for desktop clients over TLS (TCP)");
   serveCommand->add_option("--listen", serve.address, "the address to listen on")->capture_default_str();
   serveCommand->add_option("--port", serve.port, "the TCP port; 0 picks a free one")->capture_default_str();
   serveCommand->add_option("--token-file", serve.tokenFile,
                            "the token file, created when missing (default: service.token in the device's folder; "
                            "on Windows in %LOCALAPPDATA%\\marvox-remote)");
+  serveCommand->add_option("--key-file", serve.keyFile,
+                           "the service's TLS key and certificate, created when missing (default: the token file's "
+                           "path and .key)");
+  serveCommand->add_flag("--plain", serve.plain,
+                         "speak protocol 1 in plain text, without TLS: loopback addresses only");
   serveCommand->add_option("--port-file", serve.portFile, "a file to write the port into once listening");
   // From a millisecond, the timer's unit, to a day, well inside what its clock can hold.
   serveCommand->add_option("--idle-timeout", idleSeconds, "seconds a client may stay silent")
@@ -53,7 +60,7 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
   double helloSeconds = std::chrono::duration<double>(serve.limits.helloTimeout).count();
-  serveCommand->add_option("--hello-timeout", helloSeconds, "seconds a new connection has for its hello")
+  serveCommand->add_option("--hello-timeout", helloSeconds, "seconds a new connection has for its TLS handshake and its hello")
       ->capture_default_str()
       ->check(CLI::Range(0.001, 86400.0));
   serveCommand
@@ -74,6 +81,22 @@ int main(int argc, char** argv) {
   serveCommand->add_option("--log-file-bytes", serve.logFileBytes, "the size each log file is capped at")
       ->capture_default_str()
       ->check(CLI::Range(std::uint64_t{4096}, std::uint64_t{1} << 30));
+
+  // The pairing files, for the commands that show or renew them.
+  std::filesystem::path tokenFile, keyFile;
+  const auto addPairingFiles = [&](CLI::App* command) {
+    command->add_option("--token-file", tokenFile, "the token file (default: the service's)");
+    command->add_option("--key-file", keyFile, "the key file (default: the token file's path and .key)");
+  };
+  auto* fingerprintCommand = app.add_subcommand(
+      "fingerprint", "print the line of the token file that pins the service's certificate");
+  addPairingFiles(fingerprintCommand);
+  auto* tokenCommand = app.add_subcommand("token", "the token that clients show")->require_subcommand(1);
+  auto* renewCommand = tokenCommand->add_subcommand(
+      "renew", "replace the token (a running service takes it from its next connection on)");
+  addPairingFiles(renewCommand);
+  bool newCertificate = false;
+  renewCommand->add_flag("--new-certificate", newCertificate, "also a new key and certificate");
 
   auto* autostartCommand =
       app.add_subcommand("autostart", "start the service when this user logs on, in this user's session (Windows)")
@@ -110,9 +133,16 @@ int main(int argc, char** argv) {
     install.logFileGiven = !serve.logFile.empty();
     return marvox::service::RunAutostartInstall(install, std::cout, std::cerr);
   }
+  if (*fingerprintCommand || *renewCommand) {
+    if (tokenFile.empty()) tokenFile = marvox::host::DefaultServiceTokenFile();
+    if (keyFile.empty()) keyFile = marvox::pairing::KeyFileBeside(tokenFile);
+    return *fingerprintCommand ? marvox::service::RunFingerprint(keyFile, std::cout, std::cerr)
+                               : marvox::service::RunTokenRenew(tokenFile, keyFile, newCertificate, std::cout, std::cerr);
+  }
   // Paths of this machine are taken before the current folder moves to the device's root.
   modulePath = std::filesystem::absolute(modulePath);
   if (!serve.tokenFile.empty()) serve.tokenFile = std::filesystem::absolute(serve.tokenFile);
+  if (!serve.keyFile.empty()) serve.keyFile = std::filesystem::absolute(serve.keyFile);
   if (!serve.portFile.empty()) serve.portFile = std::filesystem::absolute(serve.portFile);
   if (!serve.logFile.empty()) serve.logFile = std::filesystem::absolute(serve.logFile);
   marvox::platform::EnterDeviceRoot();

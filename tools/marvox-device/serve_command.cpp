@@ -8,9 +8,11 @@
 
 #include "call_service.h"
 #include "capped_log_file.h"
+#include "key_file.h"
 #include "marvox/host/service_token.h"
 #include "marvox/host_platform/owner_only_files.h"
 #include "marvox/host_platform/session_end.h"
+#include "served_credentials.h"
 #include "session_end_stop.h"
 
 namespace marvox::service {
@@ -66,12 +68,21 @@ int RunServe(const ServeOptions& options) {
     std::cerr << "marvox-device: " << options.address << " is not an IP address\n";
     return 2;
   }
-  const auto tokenFile = options.tokenFile.empty() ? host::DefaultServiceTokenFile() : options.tokenFile;
-  const auto token = host::EnsureServiceToken(tokenFile);
-  if (!token.token) {
-    log.Line("cannot start: " + token.problem);
+  if (options.plain && !address.is_loopback()) {
+    std::cerr << "marvox-device: --plain serves loopback addresses only, where no other machine can read the token; "
+              << options.address << " is not one\n";
+    return 2;
+  }
+  CredentialFiles files{options.tokenFile.empty() ? host::DefaultServiceTokenFile() : options.tokenFile, {},
+                        options.plain};
+  files.keyFile = options.keyFile.empty() ? pairing::KeyFileBeside(files.tokenFile) : options.keyFile;
+  auto credentials = ReadCredentials(files, true);
+  if (!credentials.made) {
+    log.Line("cannot start: " + credentials.problem);
     return 1;
   }
+  const auto link = options.plain ? std::string("plain text, protocol 1")
+                                  : "TLS 1.2, protocol 2, certificate sha256 " + credentials.made->fingerprint;
   const auto module = host::RemoteModule::Load(platform::DefaultPlatform(), options.modulePath);
   if (!module) {
     log.Line("cannot start: cannot load the module " + options.modulePath.string());
@@ -83,16 +94,19 @@ int RunServe(const ServeOptions& options) {
   // port may stop the service at once.
   asio::signal_set signals(io);
   for (const int signal : platform::StopSignals()) signals.add(signal);
-  CallService service(io, *module, *token.token, options.limits, log);
+  std::vector<std::filesystem::path> watched = {files.tokenFile};
+  if (!options.plain) watched.push_back(files.keyFile);
+  CredentialsWatch watch(
+      watched, std::move(*credentials.made), [files] { return ReadCredentials(files, false); }, log);
+  CallService service(io, *module, std::move(watch), options.limits, log);
   if (const auto problem = service.Listen({address, options.port})) {
     log.Line("cannot start: " + *problem);
     return 1;
   }
   const auto endpoint = service.LocalEndpoint();
-  log.Line("listening on " + endpoint.address().to_string() + " port " + std::to_string(endpoint.port()) +
-           "; token file " + tokenFile.string() + "; module " + options.modulePath.string());
-  if (!address.is_loopback())
-    log.Line("warning: " + options.address + " is not a loopback address: other machines can reach the service");
+  log.Line("listening on " + endpoint.address().to_string() + " port " + std::to_string(endpoint.port()) + " (" +
+           link + "); token file " + files.tokenFile.string() +
+           (options.plain ? "" : "; key file " + files.keyFile.string()) + "; module " + options.modulePath.string());
   if (!options.portFile.empty() && !WritePortFile(options.portFile, endpoint.port()))
     log.Line("warning: cannot write the port file " + options.portFile.string());
 

@@ -11,6 +11,10 @@ struct ServeOptions {
   std::string address = "127.0.0.1";
   std::uint16_t port = protocol::kDefaultPort;
   std::filesystem::path tokenFile;
+  // Empty: beside the token file, <token-file>.key.
+  std::filesystem::path keyFile;
+  // Protocol 1 in plain text, on loopback addresses only.
+  bool plain = false;
   // Written with the port once the service listens, for whoever started it.
   std::filesystem::path portFile;
   ServiceLimits limits;

@@ -3,14 +3,17 @@
 #include <iostream>
 #include <sstream>
 
+#include "certificate_pin.h"
 #include "command_line.h"
+#include "key_file.h"
 #include "marvox/host/service_token.h"
 #include "marvox/host/tool_files.h"
 #include "marvox/host_platform/device_choice.h"
 #include "marvox/sim/device.h"
-#include "registry_command.h"
 #include "marvox/text/utf16.h"
 #include "marvox/version.h"
+#include "registry_command.h"
+#include "service_pairing.h"
 
 namespace {
 
@@ -104,15 +107,18 @@ int main(int argc, char** argv) {
       settings.coreHasRegCopyFile = !withoutRegCopyFile;
       const fs::path target = fs::absolute(marvox::sim::SelectedDeviceFolder());
       marvox::sim::CreateDevice(target, settings);
-      // The device service's token comes with the device; a refreshed device keeps its own.
+      // The device service's token and key come with the device; a refreshed device keeps its own.
       const auto tokenFile = marvox::host::DefaultServiceTokenFile();
-      const auto token = marvox::host::EnsureServiceToken(tokenFile);
-      if (!token.token) {
-        std::cerr << "marvox-sim: " << token.problem << "\n";
+      const auto keyFile = marvox::pairing::KeyFileBeside(tokenFile);
+      const auto pairing = marvox::pairing::EnsurePairing(tokenFile, keyFile);
+      if (!pairing.made) {
+        std::cerr << "marvox-sim: " << pairing.problem << "\n";
         return 1;
       }
       std::cout << "device ready: " << target.string() << "\n"
-                << "service token file: " << tokenFile.string() << "\n";
+                << "service token file: " << tokenFile.string() << "\n"
+                << "service key file: " << keyFile.string() << "\n"
+                << marvox::pairing::PinLine(pairing.made->credentials.Fingerprint()) << "\n";
     } else if (*installRuntime) {
       InstallRuntime(runtimeDirectory);
     } else if (*show) {

@@ -15,6 +15,7 @@ enum class FailureKind {
   TimedOut,     // the exchange was not over by its deadline
   Refused,      // the service sent an error frame; refusal holds its code
   Broken,       // the connection was lost, or a frame broke the protocol
+  WrongPanel,   // the service showed another certificate than the token file pins
   Cancelled,    // Cancel ended it
 };
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "bytes.h"
+#include "client_credentials.h"
 #include "frames.h"
 #include "dashboard/dashboard.h"
 #include "fleet/fleet.h"
@@ -25,6 +26,7 @@ struct ConnectionOptions {
   std::string host = "127.0.0.1";
   std::uint16_t port = protocol::kDefaultPort;
   std::string tokenFile;
+  bool plain = false;
   double timeoutSeconds = 30;
   bool json = false;
   bool trace = false;
@@ -216,6 +218,9 @@ void CheckFleetOptions(const CLI::App& app, bool onInventory) {
       throw UsageError(std::string(name) + " names one device's service; with --on and in the dashboard the inventory "
                                            "names each device's");
   }
+  if (onInventory && Typed(app, "--plain"))
+    throw UsageError("--plain is for one device's service; with --on and in the dashboard, plain = true in the "
+                     "inventory says it of a device");
   for (const char* name : {"--devices", "--parallel"}) {
     if (!onInventory && Typed(app, name))
       throw UsageError(std::string(name) + " is for the devices of an inventory: say which with --on");
@@ -254,6 +259,9 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::istream& in, st
                  "the device's token file (default: service.token of the simulated device in use; on Windows in "
                  "%LOCALAPPDATA%\\marvox-remote)")
       ->envname("MARVOX_TOKEN_FILE");
+  app.add_flag("--plain", connection.plain,
+               "speak protocol 1 in plain text, without TLS, to a service started with --plain (loopback only)")
+      ->envname("MARVOX_PLAIN");
   // A day at most: a far longer wait overflows the clock it is added to.
   app.add_option("--timeout", connection.timeoutSeconds,
                  "seconds by which the whole exchange with a device (connecting, hello, the call and its reply) "
@@ -303,6 +311,9 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::istream& in, st
     CheckFleetOptions(app, onInventory);
     if (dashboardChosen) listen = ParseListenAddress(dashboard.listen, dashboard.insecureListen);
     if (chosen) plan = MakePlan(*chosen, words);
+    if (!onInventory && connection.plain) {
+      if (const auto refusal = PlainRefusal(connection.host)) throw UsageError("--plain: " + *refusal);
+    }
     if (onInventory) {
       inventory = LoadInventory(fleet.inventory.empty() ? DefaultInventoryFile(environment)
                                                         : std::filesystem::path(fleet.inventory));
@@ -336,8 +347,10 @@ int RunMarvoxctl(const std::vector<std::string>& arguments, std::istream& in, st
     return kExitDone;
   }
   const auto address = connection.host + ":" + std::to_string(connection.port);
+  const auto tokenFile = connection.tokenFile.empty() ? host::DefaultServiceTokenFile()
+                                                      : std::filesystem::path(connection.tokenFile);
   SingleDeviceRun run{{fleet.auditDevice.empty() ? address : fleet.auditDevice, connection.host, connection.port,
-                       connection.tokenFile, {}},
+                       tokenFile, {}, connection.plain},
                       ReadToken(connection.tokenFile, in),
                       Timeout(connection.timeoutSeconds),
                       connection.json,

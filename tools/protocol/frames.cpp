@@ -62,9 +62,9 @@ Bytes EncodeHello(std::string_view token, std::uint16_t version) {
   return EncodeFrame(FrameKind::Hello, Join({kMagic, versionBytes, AsBytes(token)}));
 }
 
-Bytes EncodeWelcome() {
+Bytes EncodeWelcome(std::uint16_t version) {
   Bytes body;
-  text::AppendLe16(body, kVersion);
+  text::AppendLe16(body, version);
   return EncodeFrame(FrameKind::Welcome, body);
 }
 

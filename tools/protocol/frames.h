@@ -15,7 +15,10 @@ namespace marvox::protocol {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline constexpr std::uint16_t kVersion = 1;
+// The protocol's versions: 1 in plain text (a service started with --plain),
+// 2 inside TLS.
+inline constexpr std::uint16_t kPlainVersion = 1;
+inline constexpr std::uint16_t kTlsVersion = 2;
 inline constexpr std::array<std::uint8_t, 4> kMagic = {'M', 'V', 'X', 'R'};
 inline constexpr std::uint16_t kDefaultPort = 9870;
 inline constexpr std::size_t kHeaderBytes = 4;
@@ -63,8 +66,8 @@ std::uint32_t FrameLength(std::span<const std::uint8_t, kHeaderBytes> header);
 
 // Whole frames, header included.
 Bytes EncodeFrame(FrameKind kind, std::span<const std::uint8_t> body);
-Bytes EncodeHello(std::string_view token, std::uint16_t version = kVersion);
-Bytes EncodeWelcome();
+Bytes EncodeHello(std::string_view token, std::uint16_t version = kPlainVersion);
+Bytes EncodeWelcome(std::uint16_t version);
 Bytes EncodeCall(std::string_view name, std::span<const std::uint8_t> request);
 Bytes EncodeReply(std::span<const std::uint8_t> reply);
 Bytes EncodeError(ErrorCode code, std::string_view message);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client_credentials.h"
 #include "marvox/host/service_token.h"
 #include "marvox/text/utf16.h"
 
@@ -45,14 +46,14 @@ std::optional<BridgeSettings> BridgeSession::LoadSettings() {
 Outcome BridgeSession::Connect(const BridgeSettings& settings, client::ServiceClient& client,
                                const std::optional<client::Deadline>& deadline) {
   const auto tokenFile = settings.tokenFile.empty() ? host::DefaultServiceTokenFile() : settings.tokenFile;
-  const auto token = host::ReadServiceToken(tokenFile);
-  // No token to show is as good as one refused.
+  const auto credentials = client::ReadClientCredentials(tokenFile, settings.plain);
+  // No token to show (or no pin to check) is as good as one refused.
   Outcome outcome = Win32Failure(kErrorAccessDenied);
-  if (!token.token) {
-    report_("rapi.dll: " + token.problem);
+  if (!credentials.credentials) {
+    report_("rapi.dll: " + credentials.problem);
   } else {
     try {
-      client.Connect(settings.host, settings.port, *token.token, deadline);
+      client.Connect(settings.host, settings.port, *credentials.credentials, deadline);
       outcome = kDone;
     } catch (const client::ClientFailure& failure) {
       report_(std::string("rapi.dll: ") + failure.what());

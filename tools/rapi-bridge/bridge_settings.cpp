@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "client_credentials.h"
 #include "marvox/host_platform/environment.h"
 #include "marvox/text/letter_case.h"
 #include "marvox/text/utf16.h"
@@ -52,6 +53,14 @@ std::optional<std::chrono::milliseconds> Timeout(std::string_view text) {
   return std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
 }
 
+std::optional<bool> YesOrNo(std::string_view text) {
+  for (const auto* yes : {"yes", "true", "on", "1"})
+    if (SameWord(text, yes)) return true;
+  for (const auto* no : {"no", "false", "off", "0"})
+    if (SameWord(text, no)) return false;
+  return std::nullopt;
+}
+
 std::filesystem::path PathOf(std::string_view utf8) { return std::filesystem::path(*text::FromUtf8(utf8)); }
 
 // The setting of key to value; the problem in words when there is one.
@@ -71,6 +80,10 @@ std::optional<std::string> Apply(BridgeSettings& settings, std::string_view key,
     const auto timeout = Timeout(value);
     if (!timeout) return "the timeout " + std::string(value) + " is not a number of seconds from 0 to 86400";
     settings.timeout = *timeout;
+  } else if (SameWord(key, "plain")) {
+    const auto plain = YesOrNo(value);
+    if (!plain) return "plain is " + std::string(value) + ", neither yes nor no";
+    settings.plain = *plain;
   } else if (SameWord(key, "modules")) {
     for (std::size_t start = 0; start <= value.size();) {
       auto end = value.find_first_of(",;", start);
@@ -115,11 +128,14 @@ SettingsOutcome ParseSettings(std::string_view fileBytes, const std::filesystem:
   }
   // The environment names paths as the process sees them.
   for (const auto& [variable, key] : {std::pair{"MARVOX_HOST", "host"}, std::pair{"MARVOX_PORT", "port"},
-                                      std::pair{"MARVOX_TOKEN_FILE", "token-file"}}) {
+                                      std::pair{"MARVOX_TOKEN_FILE", "token-file"}, std::pair{"MARVOX_PLAIN", "plain"}}) {
     const auto value = environment(variable);
     if (!value) continue;
     if (const auto problem = Apply(settings, key, Trimmed(*value), {}))
       return {std::nullopt, std::string(variable) + ": " + *problem};
+  }
+  if (settings.plain) {
+    if (const auto refusal = client::PlainRefusal(settings.host)) return {std::nullopt, "plain = yes: " + *refusal};
   }
   return {settings, {}};
 }

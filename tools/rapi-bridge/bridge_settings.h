@@ -12,8 +12,8 @@
 
 // Where the bridge finds the device service, and which module names it
 // forwards calls for: the settings file bridge.ini in the user's settings
-// folder (%APPDATA%\marvox-remote), with MARVOX_HOST, MARVOX_PORT and
-// MARVOX_TOKEN_FILE over the same keys.
+// folder (%APPDATA%\marvox-remote), with MARVOX_HOST, MARVOX_PORT,
+// MARVOX_TOKEN_FILE and MARVOX_PLAIN over the same keys.
 //
 //   [bridge]
 //   host = 127.0.0.1            ; the device service's host
@@ -23,6 +23,8 @@
 //   timeout = 30                ; seconds: the deadline of each exchange with the
 //                               ; service (connecting and hello; a call and its
 //                               ; reply), 0: none
+//   plain = no                  ; yes: protocol 1 in plain text, to a service
+//                               ; started with --plain (loopback only)
 //   modules = RemCtrl.dll, ...  ; more module file names to forward calls for
 namespace marvox::bridge {
 
@@ -38,6 +40,8 @@ struct BridgeSettings {
   std::vector<std::u16string> moduleNames{std::u16string(kModuleFileName)};
   // The deadline of each exchange with the service; zero: none.
   std::chrono::milliseconds timeout{30'000};
+  // Protocol 1 in plain text instead of TLS, to a loopback host only.
+  bool plain = false;
 };
 
 // Settings, or why there are none usable.
@@ -52,7 +56,8 @@ using EnvironmentLookup = std::function<std::optional<std::string>(std::string_v
 // mark; none at all for a missing file) found in folder, and of the
 // environment over them. Keys compare without regard to letter case; lines
 // that begin with ';' or '#' are comments; other sections are left alone.
-// An unknown key or a value out of range is a problem.
+// An unknown key, a value out of range, or plain text to a host that is not
+// loopback is a problem.
 SettingsOutcome ParseSettings(std::string_view fileBytes, const std::filesystem::path& folder,
                               const EnvironmentLookup& environment);
 

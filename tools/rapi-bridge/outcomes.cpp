@@ -11,6 +11,8 @@ Outcome FromFailure(const client::ClientFailure& failure) {
       return Win32Failure(failure.system.value() > 0 ? static_cast<std::uint32_t>(failure.system.value())
                                                      : kErrorConnectionAborted);
     case FailureKind::TimedOut: return Win32Failure(kErrorTimeout);
+    // Another panel at the address is as good as a token refused: this one's token was not shown.
+    case FailureKind::WrongPanel: return Win32Failure(kErrorAccessDenied);
     case FailureKind::Cancelled: return kAborted;
     case FailureKind::Refused:
       if (failure.refusal == ErrorCode::AuthenticationFailed) return Win32Failure(kErrorAccessDenied);

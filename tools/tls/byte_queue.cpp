@@ -1,40 +1,42 @@
 #include "byte_queue.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace marvox::tls {
 
+void ByteQueue::Reserve(std::size_t count) {
+  room_ = 0;
+  if (end_ + count <= storage_.size()) return;
+  if (begin_ > 0) {
+    std::memmove(storage_.data(), storage_.data() + begin_, Size());
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ + count > storage_.size()) storage_.resize(std::max(end_ + count, storage_.size() * 2));
+}
+
 void ByteQueue::Append(std::span<const std::uint8_t> bytes) {
-  Compact();
-  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  Reserve(bytes.size());
+  if (!bytes.empty()) std::memcpy(storage_.data() + end_, bytes.data(), bytes.size());
+  end_ += bytes.size();
 }
 
 std::span<std::uint8_t> ByteQueue::Room(std::size_t count) {
-  Compact();
-  const auto end = bytes_.size();
-  bytes_.resize(end + count);
+  Reserve(count);
   room_ = count;
-  return {bytes_.data() + end, count};
+  return {storage_.data() + end_, count};
 }
 
 void ByteQueue::Fill(std::size_t filled) {
-  bytes_.resize(bytes_.size() - room_ + std::min(filled, room_));
+  end_ += std::min(filled, room_);
   room_ = 0;
 }
 
 void ByteQueue::Take(std::size_t count) {
-  Fill(0);
-  taken_ += std::min(count, Size());
-  if (taken_ == bytes_.size()) {
-    bytes_.clear();
-    taken_ = 0;
-  }
-}
-
-void ByteQueue::Compact() {
-  Fill(0);
-  bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(taken_));
-  taken_ = 0;
+  room_ = 0;
+  begin_ += std::min(count, Size());
+  if (begin_ == end_) begin_ = end_ = 0;
 }
 
 }  // namespace marvox::tls

@@ -7,11 +7,13 @@
 namespace marvox::tls {
 
 // Bytes that arrive at the back and leave from the front, such as a
-// session's input and output.
+// session's input and output. Its storage only grows, and room handed out
+// is not cleared first: a connection that reads a record's room at a time
+// pays for the bytes that came, not for the room.
 class ByteQueue {
 public:
-  std::span<const std::uint8_t> Pending() const { return {bytes_.data() + taken_, Size()}; }
-  std::size_t Size() const { return bytes_.size() - room_ - taken_; }
+  std::span<const std::uint8_t> Pending() const { return {storage_.data() + begin_, Size()}; }
+  std::size_t Size() const { return end_ - begin_; }
 
   void Append(std::span<const std::uint8_t> bytes);
   // Room for up to count bytes at the back, of which Fill keeps the first
@@ -22,12 +24,13 @@ public:
   void Take(std::size_t count);
 
 private:
-  // Gives up the room and the bytes taken from the front before the queue grows.
-  void Compact();
+  // Makes room for count bytes after the pending ones, moving them to the
+  // front or growing the storage.
+  void Reserve(std::size_t count);
 
-  std::vector<std::uint8_t> bytes_;
-  std::size_t taken_ = 0;  // from the front, not yet given back
-  std::size_t room_ = 0;   // at the back, given out by Room and not yet filled
+  std::vector<std::uint8_t> storage_;
+  std::size_t begin_ = 0, end_ = 0;  // the pending bytes
+  std::size_t room_ = 0;             // after them, given out by Room and not yet filled
 };
 
 }  // namespace marvox::tls

@@ -1,7 +1,6 @@
 #include "device_answers.h"
 
 #include "bytes.h"
-#include "marvox/host/service_token.h"
 #include "service_client.h"
 #include "terminal_text.h"
 
@@ -17,6 +16,8 @@ std::string OutcomeName(Outcome outcome) {
   return "failed";
 }
 
+}  // namespace
+
 // Until the service has welcomed the client, one that does not answer in
 // time is as good as not there.
 Status StatusOf(const ClientFailure& failure, bool welcomed) {
@@ -25,13 +26,12 @@ Status StatusOf(const ClientFailure& failure, bool welcomed) {
     case FailureKind::TimedOut: return welcomed ? Status::Failed : Status::Unreachable;
     case FailureKind::Refused:
       return failure.refusal == protocol::ErrorCode::AuthenticationFailed ? Status::TokenRefused : Status::Failed;
+    case FailureKind::WrongPanel: return Status::WrongPanel;
     case FailureKind::Broken:
     case FailureKind::Cancelled: break;
   }
   return Status::Failed;
 }
-
-}  // namespace
 
 std::string_view StatusName(Status status) {
   switch (status) {
@@ -39,6 +39,7 @@ std::string_view StatusName(Status status) {
     case Status::Negative: return "negative";
     case Status::Unreachable: return "unreachable";
     case Status::TokenRefused: return "token refused";
+    case Status::WrongPanel: return "wrong-panel";
     case Status::Failed: break;
   }
   return "failed";
@@ -66,12 +67,16 @@ std::string JsonText(const nlohmann::json& json) {
 std::vector<Answer> AskDevice(const InventoryDevice& device, std::span<const Plan* const> plans,
                               std::chrono::milliseconds timeout, const host::TokenFile* given) {
   std::vector<Answer> answers;
-  const auto token = given ? *given : host::ReadServiceToken(device.tokenFile);
-  if (!token.token) return std::vector<Answer>(plans.size(), Failure(Status::Failed, token.problem));
+  // A token file of "-" is standard input, whose contents come given.
+  const auto source = device.tokenFile == "-" ? "standard input" : "the token file " + device.tokenFile.string();
+  const auto credentials =
+      CredentialsFrom(given ? *given : host::ReadServiceToken(device.tokenFile), source, device.plain);
+  if (!credentials.credentials)
+    return std::vector<Answer>(plans.size(), Failure(Status::Failed, credentials.problem));
   try {
     const auto deadline = Deadline::After(timeout);
     ServiceClient client(timeout);
-    client.Connect(device.host, device.port, *token.token, deadline);
+    client.Connect(device.host, device.port, *credentials.credentials, deadline);
     for (const Plan* plan : plans) {
       Answer answer;
       try {

@@ -17,8 +17,8 @@
 namespace marvox::client {
 namespace {
 
-constexpr std::array kStatuses = {Status::Done, Status::Negative, Status::Unreachable, Status::TokenRefused,
-                                  Status::Failed};
+constexpr std::array kStatuses = {Status::Done,         Status::Negative,   Status::Unreachable,
+                                  Status::TokenRefused, Status::WrongPanel, Status::Failed};
 
 std::string Address(const InventoryDevice& device) { return device.host + ":" + std::to_string(device.port); }
 
@@ -113,8 +113,8 @@ int RunFleet(const Plan& plan, const std::vector<InventoryDevice>& devices, cons
         << tools::EscapedForTerminal(run.audit->file().string()) << "\n";
 
   const auto count = [&](Status status) { return counts[static_cast<std::size_t>(status)]; };
-  if (unrecorded > 0 || count(Status::Unreachable) + count(Status::TokenRefused) + count(Status::Failed) > 0)
-    return kExitConnection;
+  // Any device that answered neither done nor negative failed the conversation.
+  if (unrecorded > 0 || count(Status::Done) + count(Status::Negative) < rows.size()) return kExitConnection;
   return count(Status::Negative) > 0 ? kExitNegative : kExitDone;
 }
 

@@ -5,6 +5,7 @@
 
 #include <toml++/toml.h>
 
+#include "client_credentials.h"
 #include "frames.h"
 #include "marvox/host_platform/bounded_reads.h"
 #include "requests.h"
@@ -58,8 +59,8 @@ InventoryDevice ReadDevice(const fs::path& file, std::string name, const toml::n
   const auto where = At(file, node.source()) + "the device " + name;
   if (name == kEveryDevice) throw UsageError(where + ": \"all\" is the word of --on for every device, not a name");
   const auto* table = node.as_table();
-  if (!table) throw UsageError(where + " is not a table of host, port, token-file and tags");
-  InventoryDevice device{std::move(name), "127.0.0.1", protocol::kDefaultPort, {}, {}};
+  if (!table) throw UsageError(where + " is not a table of host, port, token-file, tags and plain");
+  InventoryDevice device{std::move(name), "127.0.0.1", protocol::kDefaultPort, {}, {}, false};
   const auto text = [&](const toml::node& value, std::string_view key) {
     const auto* string = value.as_string();
     if (!string || string->get().empty()) throw UsageError(where + ": " + std::string(key) + " must be a text");
@@ -80,11 +81,19 @@ InventoryDevice ReadDevice(const fs::path& file, std::string name, const toml::n
       if (!tags || !tags->is_homogeneous(toml::node_type::string))
         throw UsageError(where + ": tags must be a list of texts, such as [\"line2\", \"mixers\"]");
       for (const auto& tag : *tags) device.tags.push_back(tag.as_string()->get());
+    } else if (key == "plain") {
+      const auto* plain = value.as_boolean();
+      if (!plain) throw UsageError(where + ": plain must be true or false");
+      device.plain = plain->get();
     } else {
-      throw UsageError(where + " has \"" + std::string(key.str()) + "\", which is none of host, port, token-file and tags");
+      throw UsageError(where + " has \"" + std::string(key.str()) +
+                       "\", which is none of host, port, token-file, tags and plain");
     }
   }
   if (device.tokenFile.empty()) throw UsageError(where + " has no token-file");
+  if (device.plain) {
+    if (const auto refusal = PlainRefusal(device.host)) throw UsageError(where + ": plain = true, but " + *refusal);
+  }
   return device;
 }
 

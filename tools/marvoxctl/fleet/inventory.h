@@ -16,6 +16,8 @@ struct InventoryDevice {
   std::uint16_t port = 0;
   std::filesystem::path tokenFile;  // a relative path is taken from the inventory's folder
   std::vector<std::string> tags;
+  // Protocol 1 in plain text, to a service started with --plain; loopback only.
+  bool plain = false;
 };
 
 struct Inventory {
@@ -26,7 +28,8 @@ struct Inventory {
 // Throws UsageError, naming the file and the line, for a file that cannot be
 // read or is not an inventory: a path that is not a plain file of at most
 // 16 MiB, a device without a token file, one named "all", a tag that is
-// also a device's name, keys or values of the wrong kind.
+// also a device's name, plain text to a host that is not loopback, keys or
+// values of the wrong kind.
 Inventory LoadInventory(const std::filesystem::path& file);
 
 // devices.toml in the user's configuration folder.

@@ -9,7 +9,10 @@
 namespace marvox::client {
 namespace {
 
-std::string Address(const InventoryDevice& device) { return device.host + ":" + std::to_string(device.port); }
+// A device spoken to in plain text says so beside its address.
+std::string Address(const InventoryDevice& device) {
+  return device.host + ":" + std::to_string(device.port) + (device.plain ? " (plain)" : "");
+}
 
 std::string Tags(const InventoryDevice& device) {
   std::string tags;
@@ -25,7 +28,7 @@ void PrintInventory(const Inventory& inventory, const std::vector<InventoryDevic
     auto listed = nlohmann::json::array();
     for (const auto& device : devices) {
       listed.push_back({{"name", device.name}, {"host", device.host}, {"port", device.port},
-                        {"token-file", device.tokenFile.string()}, {"tags", device.tags}});
+                        {"token-file", device.tokenFile.string()}, {"tags", device.tags}, {"plain", device.plain}});
     }
     out << JsonText({{"file", inventory.file.string()}, {"devices", listed}}) << "\n";
     return;

@@ -21,6 +21,12 @@ enum class SecretFileCreation { Created, Existed, Failed };
 // an existing file is left as it is.
 SecretFileCreation CreateSecretFile(const std::filesystem::path& file, std::string_view contents);
 
+// Replaces file (or creates it) with contents, readable and writable by the
+// current user only, in one step: a reader finds the old contents or the
+// new, never a part. On Windows a replace that a reader holds up is tried
+// again for a while. False when it cannot be done; file is left as it was.
+bool ReplaceSecretFile(const std::filesystem::path& file, std::string_view contents);
+
 // Whether file is a plain file of the current user that no one else (but
 // the system's own accounts) may read or write; a symbolic link is none.
 bool IsSecretFile(const std::filesystem::path& file);
