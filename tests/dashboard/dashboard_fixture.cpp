@@ -11,13 +11,6 @@ namespace marvox::testing {
 
 namespace fs = std::filesystem;
 
-std::string FileText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::optional<DashboardProgram> ChosenDashboardProgram() {
   const char* chosen = std::getenv("MARVOX_DASHBOARD_BUILD");
   if (!chosen || std::string_view(chosen) != "windows-under-wine") {

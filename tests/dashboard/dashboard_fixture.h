@@ -12,14 +12,13 @@
 #include "marvox/host_platform/host_processes.h"
 #include "service_process.h"
 #include "simulated_fleet.h"
+#include "file_text.h"
 #include "stand_in_runtime.h"
 #include "test_device.h"
 
 // The dashboard's tests run marvoxctl dashboard as a program of its own, over
 // panels with their own services.
 namespace marvox::testing {
-
-std::string FileText(const std::filesystem::path& file);
 
 // The marvoxctl that serves the dashboard: this build's, or on Linux, with
 // MARVOX_DASHBOARD_BUILD=windows-under-wine, the Windows build's under Wine

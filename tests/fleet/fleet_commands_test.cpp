@@ -11,6 +11,7 @@
 #include "simulated_fleet.h"
 #include "stand_in_runtime.h"
 #include "test_device.h"
+#include "file_text.h"
 
 namespace marvox {
 namespace {
@@ -26,13 +27,6 @@ struct FleetRunResult {
   int status = -1;
   std::string out, err;
 };
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -76,7 +70,7 @@ protected:
 TEST_F(FleetCommandsTest, ARowPerDeviceByNameThenTheSummary) {
   const auto run = Marvoxctl({"--on", "all", "device", "version"});
   EXPECT_EQ(run.status, kExitConnection) << run.out << run.err;
-  const auto lines = Lines(run.out);
+  const auto lines = testing::TextLines(run.out);
   ASSERT_EQ(lines.size(), 7u) << run.out;
   EXPECT_EQ(lines[0].substr(0, 25), "DEVICE    OUTCOME        ");
   EXPECT_EQ(lines[1].substr(0, 36), "ghost     unreachable    cannot conn") << run.out;
@@ -90,7 +84,7 @@ TEST_F(FleetCommandsTest, ARowPerDeviceByNameThenTheSummary) {
 TEST_F(FleetCommandsTest, JsonIsAnObjectPerDeviceWithItsName) {
   const auto run = Marvoxctl({"--json", "--on", "odd", "stranger", "device", "locale"});
   EXPECT_EQ(run.status, kExitConnection) << run.err;
-  const auto lines = Lines(run.out);
+  const auto lines = testing::TextLines(run.out);
   ASSERT_EQ(lines.size(), 3u) << run.out;
   const auto first = nlohmann::json::parse(lines[0]);
   EXPECT_EQ(first["device"], "panel-01");
@@ -152,7 +146,7 @@ TEST_F(FleetCommandsTest, UsageErrorsComeBeforeAnyDeviceIsAsked) {
 TEST_F(FleetCommandsTest, DryRunShowsTheRequestPerDeviceAndSendsNothing) {
   const auto run = Marvoxctl({"--dry-run", "--on", "odd", "registry", "set", "HKLM", "Software\\Marvox", "N", "v"});
   EXPECT_EQ(run.status, kExitDone) << run.err;
-  const auto lines = Lines(run.out);
+  const auto lines = testing::TextLines(run.out);
   ASSERT_EQ(lines.size(), 3u) << run.out;
   EXPECT_EQ(lines[1].find("panel-01  127.0.0.1:" + std::to_string(fleet_->Service(0).port())), 0u) << run.out;
   EXPECT_NE(lines[1].find("CeSetRegValue  48 00 4B 00 45 00 59 00"), std::string::npos) << run.out;
@@ -205,7 +199,7 @@ TEST_F(FleetCommandsTest, AnotherPanelAtTheAddressIsAWrongPanelAndIsToldNothing)
   fleet_->AddSilent("impostor", impostor.port());
   const auto run = Marvoxctl({"--on", "impostor,panel-01", "device", "version"});
   EXPECT_EQ(run.status, kExitConnection) << run.out << run.err;
-  const auto lines = Lines(run.out);
+  const auto lines = testing::TextLines(run.out);
   ASSERT_EQ(lines.size(), 4u) << run.out;
   EXPECT_EQ(lines[1].rfind("impostor  wrong-panel    the device service at 127.0.0.1 port " +
                                std::to_string(impostor.port()) + " showed a certificate with the fingerprint " +
@@ -245,7 +239,7 @@ TEST_F(FleetCommandsTest, TheAuditLogIsItsUsersAlone) {
 TEST_F(FleetCommandsTest, InventoryIsPrintedAsMarvoxctlReadsIt) {
   const auto all = Marvoxctl({"--json", "inventory"});
   ASSERT_EQ(all.status, kExitDone) << all.err;
-  ASSERT_EQ(Lines(all.out).size(), 1u) << all.out;
+  ASSERT_EQ(testing::TextLines(all.out).size(), 1u) << all.out;
   const auto listed = nlohmann::json::parse(all.out);
   EXPECT_EQ(listed["file"], fleet_->Inventory().string());
   std::vector<std::string> names;
@@ -262,7 +256,7 @@ TEST_F(FleetCommandsTest, InventoryIsPrintedAsMarvoxctlReadsIt) {
   ASSERT_EQ(even.status, kExitDone) << even.err;
   EXPECT_EQ(nlohmann::json::parse(even.out)["devices"].size(), 1u) << even.out;
 
-  const auto words = Lines(Marvoxctl({"--on", "even", "inventory"}).out);
+  const auto words = testing::TextLines(Marvoxctl({"--on", "even", "inventory"}).out);
   ASSERT_EQ(words.size(), 3u);
   EXPECT_EQ(words[0].find("DEVICE"), 0u) << words[0];
   EXPECT_EQ(words[1].find("panel-02  127.0.0.1:" + std::to_string(fleet_->Service(1).port()) + "  fleet,even  " +

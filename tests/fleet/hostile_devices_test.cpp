@@ -13,6 +13,7 @@
 #include "scripted_service.h"
 #include "stand_in_runtime.h"
 #include "test_device.h"
+#include "file_text.h"
 
 // The fleet against devices that speak the frames badly, and the audit log
 // of its changes when the log cannot be written or the run is stopped.
@@ -22,13 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using protocol::Bytes;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 class HostileDevicesTest : public testing::DeviceTest {
 protected:
@@ -87,7 +81,7 @@ TEST_F(HostileDevicesTest, NoCellBreaksItsRow) {
   const auto run =
       Marvoxctl(Inventory({"panel\\r\\n\\u001b[1A"}, service.port()), {"--on", "all", "registry", "get", "HKLM", "S"});
   EXPECT_EQ(run.status, client::kExitDone) << run.err;
-  const auto lines = Lines(run.out);
+  const auto lines = testing::TextLines(run.out);
   ASSERT_EQ(lines.size(), 3u) << run.out;
   EXPECT_EQ(lines[1],
             "panel\\x0D\\x0A\\x1B[1A  done           70\\x0D\\x0Apanel-02      done           "
@@ -102,7 +96,7 @@ TEST_F(HostileDevicesTest, RepliesLongerThanTheCallGivesAreNotTaken) {
   for (int i = 0; i < 16; ++i) names.push_back("panel-" + std::to_string(10 + i));
   const auto run = Marvoxctl(Inventory(names, service.port()), {"--on", "all", "--parallel", "2", "device", "info"});
   EXPECT_EQ(run.status, client::kExitConnection);
-  const auto lines = Lines(run.out);
+  const auto lines = testing::TextLines(run.out);
   ASSERT_EQ(lines.size(), 18u) << run.out.substr(0, 2000);
   EXPECT_NE(lines[1].find("failed         CeGetProcessor: the device service at 127.0.0.1 port " +
                           std::to_string(service.port()) + " announced a frame of 4194305 bytes"),
@@ -119,7 +113,7 @@ TEST_F(HostileDevicesTest, EveryDeviceEndsByItsDeadline) {
   const auto run = Marvoxctl(Inventory({"a", "b", "c", "d"}, service.port()),
                              {"--timeout", "2", "--on", "all", "device", "version"});
   EXPECT_EQ(run.status, client::kExitConnection) << run.out;
-  const auto lines = Lines(run.out);
+  const auto lines = testing::TextLines(run.out);
   ASSERT_EQ(lines.size(), 6u) << run.out;
   for (std::size_t i = 1; i <= 4; ++i) EXPECT_NE(lines[i].find("timed out"), std::string::npos) << lines[i];
   EXPECT_LT(run.took.count(), 4.5);
@@ -134,7 +128,7 @@ TEST_F(HostileDevicesTest, ADeviceWhoseIntentCannotBeWrittenIsNotCalled) {
   std::ostringstream out, err;
   EXPECT_EQ(client::RunMarvoxctl(words, out, err), client::kExitConnection);
   EXPECT_EQ(service.calls(), 0u);
-  const auto lines = Lines(out.str());
+  const auto lines = testing::TextLines(out.str());
   ASSERT_EQ(lines.size(), 4u) << out.str();
   EXPECT_EQ(lines[1], "a       failed         CeSetRegValue: not sent: the audit log /dev/full could not record it");
   EXPECT_EQ(lines[3], "2 devices: 0 done, 0 negative, 0 unreachable, 0 token refused, 0 wrong-panel, 2 failed");

@@ -15,6 +15,7 @@
 #include "refused_port.h"
 #include "simulated_fleet.h"
 #include "test_device.h"
+#include "file_text.h"
 
 namespace marvox {
 namespace {
@@ -27,11 +28,6 @@ struct ClientRun {
   int status = -1;
   std::string out, err;
 };
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // One panel with its service, a port where nothing answers, a token that
 // the service does not know.
@@ -80,7 +76,7 @@ TEST_F(SingleDeviceTest, ChangesAreAuditedWhenAskedAndReadsNever) {
 
   // The intent, then the outcome of the one change.
   const auto records = AuditRecords();
-  ASSERT_EQ(records.size(), 2u) << ReadAll(auditLog_);
+  ASSERT_EQ(records.size(), 2u) << testing::FileText(auditLog_);
   const auto& intent = records[0];
   const auto& outcome = records[1];
   EXPECT_EQ((intent["phase"], outcome["phase"]), (nlohmann::json("intent"), nlohmann::json("outcome")));
@@ -118,7 +114,7 @@ class TokenFromInputTest : public SingleDeviceTest, public ::testing::WithParamI
 
 TEST_P(TokenFromInputTest, TokenFileDashIsReadFromStandardInput) {
   auto input = GetParam().input;
-  if (input.starts_with("FILE") || input == "OTHER-TOKEN") input = ReadAll(TokenFile());
+  if (input.starts_with("FILE") || input == "OTHER-TOKEN") input = testing::FileText(TokenFile());
   if (GetParam().input == "FILE-LINE") input = input.substr(0, input.find('\n'));
   if (GetParam().input == "OTHER-TOKEN") input = std::string(64, 'a') + input.substr(input.find('\n'));
   const auto run = Marvoxctl({"--port", Port(), "--token-file", "-", "device", "version"}, input);

@@ -32,7 +32,9 @@ TEST_P(OwnershipTest, ServiceReportsTheBreach) {
   // Whatever the call did, the host leaves none of its blocks behind.
   EXPECT_EQ(ledger.LiveBlockCount(), liveBefore);
   EXPECT_EQ(outcome.replyWithheld, GetParam().replyWithheld);
-  if (outcome.replyWithheld) EXPECT_TRUE(outcome.reply.empty());
+  if (outcome.replyWithheld) {
+    EXPECT_TRUE(outcome.reply.empty());
+  }
   if (std::string(GetParam().breach).empty()) {
     EXPECT_TRUE(outcome.breaches.empty()) << outcome.breaches.front();
     return;

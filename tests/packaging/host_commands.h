@@ -11,6 +11,7 @@
 
 #include "marvox/host_platform/host_processes.h"
 #include "scratch_folder.h"
+#include "file_text.h"
 
 // For the packaging tests: the machine's programs (cmake, cpack, dpkg-deb,
 // unzip, the installed tools) run to their end in a folder of their own.
@@ -38,21 +39,6 @@ inline CommandRun RunCommand(const std::filesystem::path& folder, const std::fil
   std::ifstream in(outputFile, std::ios::binary);
   run.output.assign(std::istreambuf_iterator<char>(in), {});
   return run;
-}
-
-inline std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace marvox::testing

@@ -17,7 +17,7 @@ using testing::RunCommand;
 // The files that a process has mapped: its program and every library loaded.
 std::vector<std::string> MappedFiles(std::uint32_t processId) {
   std::vector<std::string> files;
-  for (const auto& line : testing::Lines(testing::ReadFile("/proc/" + std::to_string(processId) + "/maps"))) {
+  for (const auto& line : testing::TextLines(testing::FileText("/proc/" + std::to_string(processId) + "/maps"))) {
     const auto path = line.find(" /");
     if (path != std::string::npos) files.push_back(line.substr(path + 1));
   }

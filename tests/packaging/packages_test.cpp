@@ -13,7 +13,6 @@ namespace marvox {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Lines;
 using testing::RunCommand;
 
 fs::path OnlyFileEndingIn(const fs::path& folder, const std::string& ending) {
@@ -43,7 +42,7 @@ std::string ReadElf(const fs::path& folder, const std::string& option, const fs:
   return run.status == 0 ? run.output : "readelf failed: " + run.output;
 }
 
-bool IsElfFile(const fs::path& file) { return testing::ReadFile(file).starts_with("\x7F" "ELF"); }
+bool IsElfFile(const fs::path& file) { return testing::FileText(file).starts_with("\x7F" "ELF"); }
 
 // The checked functions of the C library that a file calls (__memcpy_chk
 // and the like), the stack protector's own left out.
@@ -60,7 +59,7 @@ std::set<std::string> CheckedFunctions(const std::string& symbols) {
 // The file version of a Windows program's or DLL's version resource, as
 // major.minor.patch.build (VS_FIXEDFILEINFO, found by its signature).
 std::string ResourceFileVersion(const fs::path& file) {
-  const auto bytes = testing::ReadFile(file);
+  const auto bytes = testing::FileText(file);
   const char signature[] = {'\xBD', '\x04', '\xEF', '\xFE'};
   const auto at = bytes.find(std::string_view(signature, 4));
   if (at == std::string::npos || at + 16 > bytes.size()) return "none";
@@ -143,7 +142,7 @@ protected:
 TEST_F(DebianPackage, InfoNamesTheVersionTheLicenceAndTheLibrariesTheFilesLink) {
   const auto info = DpkgDeb({"--info"});
   ASSERT_EQ(info.status, 0) << info.output;
-  const auto lines = Lines(info.output);
+  const auto lines = testing::TextLines(info.output);
   const auto field = [&](const std::string& name) {
     const auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.starts_with(" " + name + ": "); });
     return line == lines.end() ? std::string("(missing)") : line->substr(name.size() + 3);
@@ -162,7 +161,7 @@ TEST_F(DebianPackage, HoldsTheToolsWhatTheyLoadTheirDocsAndTheCollectionButNoTes
   const auto contents = DpkgDeb({"--contents"});
   ASSERT_EQ(contents.status, 0) << contents.output;
   std::set<std::string> files;
-  for (const auto& line : Lines(contents.output)) {
+  for (const auto& line : testing::TextLines(contents.output)) {
     if (!line.starts_with("d")) files.insert(line.substr(line.find("./")));
   }
   const std::string programs = "./usr/" MARVOX_INSTALL_PROGRAM_DIR "/";
@@ -189,7 +188,7 @@ TEST_F(DebianPackage, HoldsTheToolsWhatTheyLoadTheirDocsAndTheCollectionButNoTes
 TEST_F(DebianPackage, PutsTheAnsibleCollectionWhereAnsibleCoreLooksByDefault) {
   if (!HasAnsibleCore()) GTEST_SKIP() << "ansible-core is not installed (scripts/install-dependencies.sh installs it)";
   const auto defaults = RunAnsible(made_->scratch.path(), {"ansible-config", "dump"});
-  const auto lines = Lines(defaults.output);
+  const auto lines = testing::TextLines(defaults.output);
   const auto paths = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.starts_with("COLLECTIONS_PATHS"); });
   ASSERT_NE(paths, lines.end()) << defaults.output;
   EXPECT_NE(paths->find("'/usr/" MARVOX_INSTALL_COLLECTIONS_DIR "'"), std::string::npos) << *paths;
@@ -202,7 +201,7 @@ TEST_F(DebianPackage, PutsTheAnsibleCollectionWhereAnsibleCoreLooksByDefault) {
 }
 
 TEST_F(DebianPackage, CopyrightNamesTheLicenceAndTheEmbeddedLibraries) {
-  const auto copyright = testing::ReadFile(made_->Unpacked() / "usr" / MARVOX_INSTALL_DOC_DIR / "copyright");
+  const auto copyright = testing::FileText(made_->Unpacked() / "usr" / MARVOX_INSTALL_DOC_DIR / "copyright");
   for (const auto* named : {"Apache License, Version 2.0", "CLI11", "nlohmann-json", "Asio", "toml++", "Boost.Beast", "SQLite",
                              "Mbed TLS"}) {
     EXPECT_NE(copyright.find(named), std::string::npos) << named << " is not named:\n" << copyright;
@@ -245,7 +244,7 @@ protected:
 TEST_F(CollectionTarball, IsNamedAfterTheProjectsVersionAndHoldsTheCollectionWithItsManifest) {
   EXPECT_EQ(tarball_.filename().string(), "marvox-remote-" + std::string(kVersion) + ".tar.gz");
   std::set<std::string> listed;
-  for (const auto& line : Lines(RunCommand(scratch_->path(), "tar", {"-tzf", tarball_.string()}).output)) {
+  for (const auto& line : testing::TextLines(RunCommand(scratch_->path(), "tar", {"-tzf", tarball_.string()}).output)) {
     if (!line.ends_with("/")) listed.insert(line.starts_with("./") ? line.substr(2) : line);
   }
   auto expected = CollectionFiles();
@@ -261,7 +260,7 @@ TEST_F(CollectionTarball, InstallsOnAnotherControllerAndDocumentsItsModules) {
                                     {"ansible-galaxy", "collection", "install", "--offline", "-p", collections.string(),
                                      tarball_.string()});
   ASSERT_EQ(installed.status, 0) << installed.output;
-  const auto manifest = testing::ReadFile(collections / "ansible_collections" / "marvox" / "remote" / "MANIFEST.json");
+  const auto manifest = testing::FileText(collections / "ansible_collections" / "marvox" / "remote" / "MANIFEST.json");
   EXPECT_NE(manifest.find("\"version\": \"" + std::string(kVersion) + "\""), std::string::npos) << manifest;
   const auto listed = RunAnsible(scratch_->path(), {"ansible-doc", "--list", "marvox.remote"},
                                  {"ANSIBLE_COLLECTIONS_PATH=" + collections.string()});
@@ -329,7 +328,7 @@ protected:
   static std::string TopFolder() { return "marvox-remote-" + std::string(kVersion) + "-windows-x64/"; }
   static std::vector<std::string> Listing() {
     std::vector<std::string> files;
-    for (const auto& line : Lines(RunCommand(made_->scratch.path(), "unzip", {"-Z1", made_->file.string()}).output)) {
+    for (const auto& line : testing::TextLines(RunCommand(made_->scratch.path(), "unzip", {"-Z1", made_->file.string()}).output)) {
       if (!line.ends_with("/")) files.push_back(line);
     }
     return files;
@@ -350,7 +349,7 @@ TEST_F(WindowsArchive, HoldsOneFlatFolderWithTheStandInApartAndNoTestProgram) {
 }
 
 TEST_F(WindowsArchive, ItsTextSaysWhereEachFileGoes) {
-  const auto text = testing::ReadFile(Unpacked(TopFolder() + "README.txt"));
+  const auto text = testing::FileText(Unpacked(TopFolder() + "README.txt"));
   for (auto file : Listing()) {
     file = file.substr(TopFolder().size());
     if (file == "README.txt") continue;
@@ -360,7 +359,7 @@ TEST_F(WindowsArchive, ItsTextSaysWhereEachFileGoes) {
 }
 
 TEST_F(WindowsArchive, NoticesNameWhatIsLinkedInStatically) {
-  const auto notices = testing::ReadFile(Unpacked(TopFolder() + "THIRD-PARTY-NOTICES.txt"));
+  const auto notices = testing::FileText(Unpacked(TopFolder() + "THIRD-PARTY-NOTICES.txt"));
   for (const auto* named : {"CLI11", "nlohmann-json", "Asio", "Boost.Beast", "toml++", "Mbed TLS", "MinGW-w64 runtime",
                            "winpthreads", "GCC runtime"}) {
     EXPECT_NE(notices.find(named), std::string::npos) << named << " is not named:\n" << notices;
@@ -389,7 +388,7 @@ TEST_F(WindowsArchive, ProgramsAndDllsHaveAslrDepAndTheStackProtector) {
       EXPECT_NE(headers.find("HIGH_ENTROPY_VA"), std::string::npos) << file;
     }
     if (!file.ends_with(".exe")) continue;
-    const auto bytes = testing::ReadFile(Unpacked(file));
+    const auto bytes = testing::FileText(Unpacked(file));
     EXPECT_NE(bytes.find("*** stack smashing detected ***"), std::string::npos) << file << " has no stack protector";
     EXPECT_NE(bytes.find("*** buffer overflow detected ***"), std::string::npos) << file << " has no checked functions";
   }

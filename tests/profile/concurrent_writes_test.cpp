@@ -114,8 +114,9 @@ TEST_F(ConcurrentWritesTest, AKilledWriterLosesNoOtherWrite) {
 
   std::map<std::string, std::string> othersAnsweredOne;
   for (int writer = 1; writer < kWriters; ++writer) othersAnsweredOne.merge(AnsweredOne(writer));
-  if (marvox::testing::OnSimulatedDevice())
+  if (marvox::testing::OnSimulatedDevice()) {
     EXPECT_EQ(othersAnsweredOne.size(), static_cast<std::size_t>((kWriters - 1) * kKeysEach));
+  }
   auto entries = EntriesOf(FileBytes(file).value_or(""));
   std::erase_if(entries, [&](const auto& entry) {
     const auto& [key, value] = entry;

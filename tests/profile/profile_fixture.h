@@ -18,6 +18,9 @@
 
 namespace marvox::profile::testing {
 
+// A section name of 251 characters, past what the profile calls look up or write.
+inline const std::u16string kSection251(251, u's');
+
 using marvox::testing::Bytes;
 using marvox::testing::Fields;
 using marvox::testing::Module;

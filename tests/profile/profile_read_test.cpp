@@ -28,7 +28,6 @@ TEST_P(StringLookupTest, GivesTheValueOrTheDefault) {
 
 const std::u16string k300Value = std::u16string(254, u'v') + u' ' + std::u16string(45, u'w');
 const std::u16string kSection250(250, u's');
-const std::u16string kSection251(251, u's');
 
 INSTANTIATE_TEST_SUITE_P(
     Files, StringLookupTest,

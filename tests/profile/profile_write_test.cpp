@@ -28,7 +28,6 @@ TEST_P(RewriteTest, SetsTheEntry) {
 }
 
 const std::u16string kLongLine = u"long=" + std::u16string(3000, u'x');
-const std::u16string kSection251(251, u's');
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RewriteTest,

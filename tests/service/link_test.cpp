@@ -12,6 +12,7 @@
 #include "program_run.h"
 #include "service_fixture.h"
 #include "small_volume.h"
+#include "file_text.h"
 
 namespace marvox {
 namespace {
@@ -22,11 +23,6 @@ using protocol::Bytes;
 using protocol::ErrorCode;
 
 const Bytes kVersionReply = {10, 0, 0, 0};
-
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class LinkTest : public testing::ServiceTest {
 protected:
@@ -70,7 +66,7 @@ TEST_F(LinkTest, OneLineTokenFileIsGivenThePinAndKeptOnceItHasIt) {
   ASSERT_EQ(platform::CreateSecretFile(tokenFile, token + "\n"), platform::SecretFileCreation::Created);
   ASSERT_TRUE(StartService().started());
   const auto pinLine = "certificate sha256 " + service().pin();
-  EXPECT_EQ(Contents(tokenFile), token + "\n" + pinLine + "\n");
+  EXPECT_EQ(testing::FileText(tokenFile), token + "\n" + pinLine + "\n");
   EXPECT_TRUE(platform::IsSecretFile(tokenFile));
   EXPECT_EQ(service().token(), token);
   ExpectServiceAnswers();
@@ -112,7 +108,7 @@ TEST_P(RenewalTest, RunningServiceTakesTheNewTokenFromItsNextConnection) {
   EXPECT_EQ(pin != oldPin, newCertificate);
   EXPECT_NE(renewed.output.find("certificate sha256 " + pin), std::string::npos) << renewed.output;
   EXPECT_EQ(renewed.output.find(*token.token), std::string::npos) << "the token was printed";
-  EXPECT_EQ(Contents(service().tokenFile()), *token.token + "\ncertificate sha256 " + pin + "\n");
+  EXPECT_EQ(testing::FileText(service().tokenFile()), *token.token + "\ncertificate sha256 " + pin + "\n");
 
   // The old token on a new connection: refused, by its certificate first when that is new too.
   testing::FrameSocket stale(service().port(), oldPin);
@@ -190,7 +186,7 @@ TEST_F(LinkTest, TokenFileThatCannotBeRewrittenStopsTheService) {
   const auto run = Device({"serve", "--port", "0", "--token-file", tokenFile.string(), "--key-file", keyFile.string()});
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("cannot rewrite the token file"), std::string::npos) << run.output;
-  EXPECT_EQ(Contents(tokenFile), oneLine);
+  EXPECT_EQ(testing::FileText(tokenFile), oneLine);
 }
 
 }  // namespace

@@ -6,16 +6,12 @@
 #include "marvox/host_platform/session_end.h"
 #include "service_fixture.h"
 #include "session_title.h"
+#include "file_text.h"
 
 namespace marvox {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The log of a panel that runs for years: a capped set of files, the oldest
 // lines dropped.
@@ -49,7 +45,7 @@ TEST_F(LogFileTest, KeepsFourFilesOfAtMostTheirCap) {
     const auto file = log.parent_path() / name;
     ASSERT_TRUE(fs::exists(file)) << name;
     EXPECT_LE(fs::file_size(file), kCap) << name;
-    all += Contents(file);
+    all += testing::FileText(file);
   }
   EXPECT_FALSE(fs::exists(log.parent_path() / "service.log.4"));
   // With --trace it holds request bytes: its user's alone, and the folder made for it too.
@@ -61,7 +57,7 @@ TEST_F(LogFileTest, KeepsFourFilesOfAtMostTheirCap) {
   }
   // The oldest lines are gone, the newest are there, every line is whole.
   EXPECT_EQ(all.find("listening on"), std::string::npos);
-  EXPECT_NE(Contents(log).find("stopped"), std::string::npos);
+  EXPECT_NE(testing::FileText(log).find("stopped"), std::string::npos);
   EXPECT_EQ(all.back(), '\n');
   // Nothing went to standard error.
   EXPECT_EQ(service().Log().find("call CeGetProcessor"), std::string::npos) << service().Log();
@@ -92,7 +88,7 @@ TEST_F(LogFileTest, AppendsToTheFileItFinds) {
   ASSERT_TRUE(StartService({"--log-file", log.string()}).started());
   ExpectServiceAnswers();
   StopCleanly();
-  const auto contents = Contents(log);
+  const auto contents = testing::FileText(log);
   EXPECT_EQ(contents.rfind("an earlier line\n", 0), 0u) << contents;
   EXPECT_NE(contents.find("call CeGetDLLVersion"), std::string::npos) << contents;
   EXPECT_EQ(testing::ModeOf(log), mode) << "the file was changed";

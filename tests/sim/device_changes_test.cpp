@@ -17,6 +17,7 @@
 #include "marvox/sim/device.h"
 #include "module_calls.h"
 #include "test_device.h"
+#include "file_text.h"
 
 namespace marvox {
 namespace {
@@ -26,11 +27,6 @@ using namespace std::chrono_literals;
 using testing::Bytes;
 using testing::Fields;
 using testing::Module;
-
-std::string Content(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void WriteFile(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
@@ -82,7 +78,7 @@ public:
   // bytes.
   void EditSettings(const std::function<std::string(std::string)>& edit) {
     const auto file = sim::SettingsFile(Folder());
-    const auto edited = edit(Content(file));
+    const auto edited = edit(testing::FileText(file));
     LetTheFileClockMoveOn();
     std::fstream(file, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc) << edited;
   }
@@ -244,7 +240,7 @@ TEST_F(DeviceChangesTest, AVolumesFolderMadeAgainIsFoundAnew) {
   EXPECT_EQ(Lookup(u"\\Card\\panel.ini"), Found(u"put back"));
   const Bytes rewrite = Fields({u"Panel", u"Name", u"rewritten", u"\\Card\\panel.ini"});
   EXPECT_EQ(Module().Call("CeMyWritePrivateProfileString", rewrite), (Bytes{1, 0, 0, 0}));
-  EXPECT_NE(Content(card_ / "panel.ini").find(testing::Utf16Text(u"Name=rewritten")), std::string::npos)
+  EXPECT_NE(testing::FileText(card_ / "panel.ini").find(testing::Utf16Text(u"Name=rewritten")), std::string::npos)
       << "written into the folder that is there now";
 }
 

@@ -8,6 +8,7 @@
 
 #include "marvox/sim/device.h"
 #include "test_device.h"
+#include "file_text.h"
 
 namespace marvox {
 namespace {
@@ -17,11 +18,6 @@ using platform::FileError;
 
 constexpr platform::FileOpenMode kRead{platform::FileAccess::Read, true, platform::FileCreation::OpenExisting};
 constexpr platform::FileOpenMode kCreate{platform::FileAccess::Write, true, platform::FileCreation::CreateOrEmpty};
-
-std::string Content(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A device with a card: a host folder beside the device's own, on the same
 // host file system, mounted at "\Storage Card".
@@ -57,7 +53,7 @@ TEST_F(DeviceVolumesTest, PathsBelowTheMountFolderLeadIntoTheHostFolder) {
   ASSERT_EQ(Create(u"\\STORAGE CARD\\Panel\\Setup.ini", "x"), FileError::BadPath) << "its folder is missing";
   fs::create_directory(card_ / "Panel");
   ASSERT_EQ(Create(u"\\storage card\\panel\\Setup.ini", "on the card"), FileError::None);
-  EXPECT_EQ(Content(card_ / "Panel" / "Setup.ini"), "on the card");
+  EXPECT_EQ(testing::FileText(card_ / "Panel" / "Setup.ini"), "on the card");
   EXPECT_FALSE(fs::exists(HostPath(u"\\").concat("/Storage Card/Panel"))) << "the mount folder stays empty";
   EXPECT_EQ(HostPath(u"\\Storage Card\\PANEL\\setup.INI"), card_ / "Panel" / "Setup.ini");
 }
@@ -83,11 +79,11 @@ TEST_F(DeviceVolumesTest, NoRenameCrossesAVolume) {
   ASSERT_EQ(Create(u"\\Storage Card\\card.tmp", "card"), FileError::None);
   EXPECT_EQ(files().Replace(u"\\Scratch\\device.tmp", u"\\Storage Card\\moved.ini"), FileError::NotSameVolume);
   EXPECT_EQ(files().Replace(u"\\Storage Card\\card.tmp", u"\\Scratch\\moved.ini"), FileError::NotSameVolume);
-  EXPECT_EQ(Content(HostPath(u"\\Scratch\\device.tmp")), "device");
-  EXPECT_EQ(Content(card_ / "card.tmp"), "card");
+  EXPECT_EQ(testing::FileText(HostPath(u"\\Scratch\\device.tmp")), "device");
+  EXPECT_EQ(testing::FileText(card_ / "card.tmp"), "card");
   EXPECT_FALSE(fs::exists(card_ / "moved.ini"));
   EXPECT_EQ(files().Replace(u"\\Storage Card\\card.tmp", u"\\Storage Card\\moved.ini"), FileError::None);
-  EXPECT_EQ(Content(card_ / "moved.ini"), "card");
+  EXPECT_EQ(testing::FileText(card_ / "moved.ini"), "card");
 }
 
 TEST_F(DeviceVolumesTest, NothingLeadsOutOfTheHostFolder) {
@@ -122,7 +118,7 @@ TEST_F(DeviceVolumesTest, SettingsKeepTheVolumes) {
   EXPECT_TRUE(fs::is_directory(folder / "inner"));
   EXPECT_TRUE(fs::is_directory(HostPath(u"\\").concat("/SD/Inner"))) << "its mount folder";
   ASSERT_EQ(Create(u"\\sd\\inner\\x.ini", "inner"), FileError::None);
-  EXPECT_EQ(Content(folder / "inner" / "x.ini"), "inner");
+  EXPECT_EQ(testing::FileText(folder / "inner" / "x.ini"), "inner");
 }
 
 }  // namespace

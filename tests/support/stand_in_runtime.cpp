@@ -6,6 +6,7 @@
 
 #include "marvox/host_platform/host_modules.h"
 #include "marvox/text/utf16.h"
+#include "file_text.h"
 
 namespace marvox::testing {
 namespace {
@@ -19,11 +20,6 @@ constexpr std::uint32_t kMarker = 0x7E57;
 
 fs::path StandInProgram() {
   return platform::ThisProgramFolder() / (OnSimulatedDevice() ? "marvox-runtime" : "marvox-runtime.exe");
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void WriteAnswers(const fs::path& file, const std::map<std::u16string, std::int64_t>& answers) {
@@ -59,7 +55,7 @@ bool Eventually(const std::function<bool()>& done) {
   return true;
 }
 
-standin::Journal RuntimeJournal::Read() const { return standin::ParseJournal(ReadFile(file_)); }
+standin::Journal RuntimeJournal::Read() const { return standin::ParseJournal(FileText(file_)); }
 
 bool RuntimeJournal::WaitForWindow() const {
   return Eventually([&] {
