@@ -304,6 +304,39 @@ class PlaybooksOnPanelsTest(unittest.TestCase):
                     with open(path, "rb") as written:
                         self.assertNotIn(token.encode(), written.read(), path)
 
+    def test_7_another_panel_fails_as_wrong_panel_and_plain_reaches_marvoxctl(self):
+        """A token file pinning another certificate fails its host (not unreachable: the panel must be
+        set up again or its file copied again), and plain = true turns the link to plain text, which
+        the panel's TLS service refuses in words."""
+        panel = self.fleet["panels"][0]
+        listed = json.loads(self.controller.run(["ansible-inventory", "-i", self.inventory, "--list"]).stdout)
+        with open(listed["_meta"]["hostvars"][panel["name"]]["marvox_token_file"], encoding="utf-8") as token_file:
+            token, pin_line = token_file.read().splitlines()[:2]
+        other_pin = pin_line[:-1] + ("0" if pin_line[-1] != "0" else "1")
+        other_panel = os.path.join(self.folder, "other-panel.token")
+        with open(os.open(other_panel, os.O_WRONLY | os.O_CREAT, 0o600), "w", encoding="utf-8") as written:
+            written.write(f"{token}\n{other_pin}\n")
+        devices_file = os.path.join(self.folder, "link.toml")
+        with open(devices_file, "w", encoding="utf-8") as devices:
+            devices.write(f'[devices.impostor]\nport = {panel["port"]}\ntoken-file = "{other_panel}"\n'
+                          f'[devices.plain-one]\nport = {panel["port"]}\n'
+                          f'token-file = "{listed["_meta"]["hostvars"][panel["name"]]["marvox_token_file"]}"\n'
+                          'plain = true\n')
+        inventory = self.write_inventory("link", devices_file)
+        listed = json.loads(self.controller.run(["ansible-inventory", "-i", inventory, "--list"]).stdout)
+        self.assertEqual(listed["_meta"]["hostvars"]["plain-one"]["marvox_plain"], True)
+        self.assertEqual(listed["_meta"]["hostvars"]["impostor"]["marvox_plain"], False)
+
+        status, report, run = self.controller.playbook(inventory, "device_info.yml")
+        self.assertEqual(status, 2, run.stdout + run.stderr)  # 2: a host failed, none unreachable
+        stats = report["stats"]
+        for host in ("impostor", "plain-one"):
+            self.assertEqual((stats[host]["failures"], stats[host]["unreachable"]), (1, 0), stats[host])
+        results = results_of(report, "device_info")
+        self.assertEqual(results["impostor"]["status"], "wrong-panel", results["impostor"])
+        self.assertIn(other_pin.split()[-1], results["impostor"]["msg"])
+        self.assertIn("speaks TLS", results["plain-one"]["msg"])
+
 
 def main():
     parser = argparse.ArgumentParser()

@@ -81,7 +81,7 @@ rows:
   elements: dict
   sample: [{"device": "mixer-2", "status": "done", "call": "CeMyWritePrivateProfileString", "written": true}]
 statuses:
-  description: How many panels ended with each status (done, negative, unreachable, token refused, failed...).
+  description: How many panels ended with each status (done, negative, unreachable, token refused, wrong-panel, failed...).
   returned: always
   type: dict
   sample: {"done": 2, "unreachable": 1}
