@@ -63,6 +63,6 @@ requirements:
 notes:
   - Answers and failures come from C(marvoxctl --json), the one client of the panels' protocol.
   - A panel that cannot be reached in time is reported as unreachable, and the play goes on with the others;
-    a token refused, another panel at the address (status C(wrong-panel): its certificate is not the one the token
+    a token refused, another panel at the address (status C(wrong-panel), its certificate not the one the token
     file pins), a failed conversation or a negative answer to a change is a failure, with marvoxctl's status word.
 """
