@@ -3,7 +3,6 @@
 // the fleet's status word in a failure's JSON.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
